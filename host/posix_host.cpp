@@ -1,6 +1,7 @@
 // The host services on Linux and other POSIX systems. The registry is a folder
 // tree (one folder a key, one file a value), the search follows the Windows
-// wildcard rules case-insensitively, and dialogs go to standard error.
+// wildcard rules case-insensitively, and a dialog goes to standard error and,
+// on a desktop, to a dialog program (posix_dialog.h).
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "host/host_services.h"
+#include "host/posix_dialog.h"
 #include "host/text_decoding.h"
 
 namespace quenlet {
@@ -312,9 +314,12 @@ class PosixHost final : public HostServices {
     return reinterpret_cast<ProcAddress>(dlsym(module, name));
   }
 
+  // The line on standard error always comes first, so that the report is
+  // there even when no dialog can be shown.
   int MessageBoxA(const char* text, const char* caption, std::uint32_t) override {
     std::fprintf(stderr, "%s: %s\n", caption, text);
     std::fflush(stderr);
+    ShowDesktopErrorDialog(caption, text);
     return 1;  // IDOK
   }
 

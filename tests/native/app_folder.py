@@ -59,16 +59,23 @@ class App:
         with open(os.path.join(folder, name), "wb") as f:
             f.write(data)
 
-    def run(self, *args, java_home=None, extra_env=None):
+    def environment(self, java_home=None, extra_env=None):
+        """The launcher's whole environment: nothing of the test's but the
+        sanitizer settings."""
         env = {"PATH": "/usr/bin:/bin", "QUENLET_REGISTRY": self.registry, "QUENLET_REPORT": self.report,
                "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
         if java_home is not None:
             env["JAVA_HOME"] = java_home
         env.update({k: v for k, v in os.environ.items() if k in SANITIZER_VARIABLES})
         env.update(extra_env or {})
+        return env
+
+    def run(self, *args, java_home=None, extra_env=None, stderr=subprocess.PIPE, pass_fds=()):
+        env = self.environment(java_home, extra_env)
         if os.path.exists(self.report):
             os.remove(self.report)
-        return subprocess.run([self.exe, *args], env=env, cwd=self.root, capture_output=True, timeout=TIMEOUT)
+        return subprocess.run([self.exe, *args], env=env, cwd=self.root, stdout=subprocess.PIPE, stderr=stderr,
+                              pass_fds=pass_fds, timeout=TIMEOUT)
 
     def read_report(self):
         """The test application's report: "arg" as a list, the rest by key."""

@@ -28,3 +28,16 @@ add_test(NAME sample_app_runs
          COMMAND ${CMAKE_BINARY_DIR}/sample-app/quenlet "hello world" second)
 set_tests_properties(sample_app_runs PROPERTIES TIMEOUT 60
   PASS_REGULAR_EXPRESSION "2 argument\\(s\\)\n  \\[hello world\\]\n  \\[second\\]\n.*heap limit MiB=")
+
+# The failure dialogs on a desktop, against fake dialog programs.
+add_test(NAME dialog_e2e
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/dialog_e2e.py $<TARGET_FILE:quenlet>
+                 ${run_java_main_dir}/jre ${launcher_jars})
+set_tests_properties(dialog_e2e PROPERTIES TIMEOUT 300)
+
+# The failure dialog on a real X desktop (Xvfb, zenity, xdotool, ImageMagick);
+# skipped when the machine lacks them. Keeps its screenshot in the build folder.
+add_test(NAME desktop_dialog
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/desktop_dialog.py $<TARGET_FILE:quenlet>
+                 ${run_java_main_dir}/jre ${launcher_jars} ${CMAKE_CURRENT_BINARY_DIR}/linux-error-dialog.png)
+set_tests_properties(desktop_dialog PROPERTIES TIMEOUT 180 SKIP_RETURN_CODE 77)

@@ -26,7 +26,7 @@ namespace {
 
 class FakeScene final : public Scene {
  public:
-  FakeScene() : host_(kWindowsConventions) {
+  FakeScene() : host_(kWin32Conventions) {
     host_.AddFile("C:\\scene", true);
     host_.SetModuleFileName("C:\\bin\\quenlet_tests.exe");
   }

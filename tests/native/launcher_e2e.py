@@ -134,9 +134,11 @@ class RuntimeSources(LauncherTest):
                 if used:
                     self.assertRan(a.run(), a)
                 else:
+                    app_folder.require_no_default_runtime(self)
                     self.assertDialog(a.run(), "Java not found.: Cannot find compatible Java VM.")
 
     def test_no_runtime(self):
+        app_folder.require_no_default_runtime(self)
         self.app.add_jar("lib", "good")
         self.assertDialog(self.app.run(), "Java not found.: Cannot find compatible Java VM.")
         self.assertFalse(os.path.exists(os.path.join(self.app.folder, "temp")))

@@ -232,7 +232,9 @@ TEST_F(RuntimeLocator, JavaHomeSecondCandidateWhenTheFirstIsMissing) {
 TEST_F(RuntimeLocator, JavaHomeIsUsedVerbatim) {
   host_.SetEnv("JAVA_HOME", "C:\\jdk\\");
   Find();
-  EXPECT_EQ(host_.Calls().back(), "FindFirstFileA(\"C:\\jdk\\\\bin\\client\\jvm.dll\") = invalid");
+  const std::vector<std::string>& calls = host_.Calls();
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls[calls.size() - 2], "FindFirstFileA(\"C:\\jdk\\\\bin\\client\\jvm.dll\") = invalid");
 }
 
 TEST_F(RuntimeLocator, NothingFoundWithoutJavaHome) {

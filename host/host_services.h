@@ -76,7 +76,7 @@ struct PathConventions {
   RuntimeLayouts homeRuntimes;     // below JAVA_HOME and below the system's runtime homes
 };
 
-// 32-bit Windows: the client VM, the layout the launcher is specified with.
+// 32-bit Windows: the client VM alone, as the launcher has always looked for it.
 constexpr PathConventions kWin32Conventions = {
     '\\', ';', {"\\jre\\bin\\client\\jvm.dll"}, {"\\jre\\bin\\client\\jvm.dll", "\\bin\\client\\jvm.dll"}};
 // 64-bit Windows: every 64-bit runtime has a server VM, some a client VM too.

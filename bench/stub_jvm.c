@@ -1,7 +1,15 @@
 /* A libjvm.so whose VM costs nothing, so that timing the launcher against it
    measures the launcher's own work. JNI_CreateJavaVM and every JNI function
    the launcher calls return at once with a non-null result; the rest of the
-   tables stays null. Like the real one it depends on the C++ runtime. */
+   tables stays null. Like the real one it depends on the C++ runtime.
+   Built with QUENLET_STUB_REPORT (for the tests), it prints the path it was
+   loaded from when the VM is created, to show which runtime was chosen. */
+#ifdef QUENLET_STUB_REPORT
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <stdio.h>
+#endif
+
 #include <jni.h>
 
 #include <stddef.h>
@@ -70,6 +78,13 @@ static JavaVM machine;
 
 JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** env, void* args) {
   (void)args;
+#ifdef QUENLET_STUB_REPORT
+  Dl_info self;
+  if (dladdr((void*)&JNI_CreateJavaVM, &self) != 0 && self.dli_fname != NULL) {
+    printf("stub libjvm.so loaded from %s\n", self.dli_fname);
+    fflush(stdout);
+  }
+#endif
   functions.FindClass = FindClass;
   functions.GetStaticMethodID = GetStaticMethodID;
   functions.NewObjectArray = NewObjectArray;

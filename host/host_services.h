@@ -37,21 +37,62 @@ using ProcAddress = void (*)();
 
 constexpr std::uint32_t kMbIconError = 0x10;  // MB_ICONERROR
 
-// Path spellings that differ between platforms. The logic never spells a
-// separator or a runtime layout inline; it asks the host for these.
+// The name the JDK gives this build's architecture in its older layouts
+// (jre/lib/<arch>/server/libjvm.so), fixed when building.
+#if defined(__x86_64__) || defined(_M_X64)
+#define QUENLET_JDK_ARCH "amd64"
+#elif defined(__i386__) || defined(_M_IX86)
+#define QUENLET_JDK_ARCH "i386"
+#elif defined(__aarch64__)
+#define QUENLET_JDK_ARCH "aarch64"
+#elif defined(__arm__)
+#define QUENLET_JDK_ARCH "arm"
+#elif defined(__powerpc64__) && defined(__LITTLE_ENDIAN__)
+#define QUENLET_JDK_ARCH "ppc64le"
+#elif defined(__powerpc64__)
+#define QUENLET_JDK_ARCH "ppc64"
+#elif defined(__s390x__)
+#define QUENLET_JDK_ARCH "s390x"
+#elif defined(__riscv) && __riscv_xlen == 64
+#define QUENLET_JDK_ARCH "riscv64"
+#elif defined(__loongarch64)
+#define QUENLET_JDK_ARCH "loongarch64"
+#else
+#error "the JDK's name for this architecture is not known: add it to QUENLET_JDK_ARCH"
+#endif
+
+// Runtime library layouts, each a suffix with its leading separator, in the
+// order tried; unused entries are null.
+constexpr int kMaxLayouts = 4;
+using RuntimeLayouts = const char* [kMaxLayouts];
+
+// Path spellings that differ between builds. The logic never spells a
+// separator or a runtime layout inline; it asks the host for these. Each
+// build's whole runtime search is the two lists of its table below.
 struct PathConventions {
   char separator;             // between folder and name
   char classPathSeparator;    // between class path entries
-  const char* bundledRuntime;  // below the exe folder
-  const char* homeRuntimes[2];  // below JAVA_HOME, in the order tried
+  RuntimeLayouts bundledRuntimes;  // below the exe folder
+  RuntimeLayouts homeRuntimes;     // below JAVA_HOME and below the system's runtime homes
 };
 
-// Windows: the values the launcher is specified with.
-constexpr PathConventions kWindowsConventions = {
-    '\\', ';', "\\jre\\bin\\client\\jvm.dll", {"\\jre\\bin\\client\\jvm.dll", "\\bin\\client\\jvm.dll"}};
-// POSIX: an OpenJDK runtime's layout.
+// 32-bit Windows: the client VM alone, as the launcher has always looked for it.
+constexpr PathConventions kWin32Conventions = {
+    '\\', ';', {"\\jre\\bin\\client\\jvm.dll"}, {"\\jre\\bin\\client\\jvm.dll", "\\bin\\client\\jvm.dll"}};
+// 64-bit Windows: every 64-bit runtime has a server VM, some a client VM too.
+constexpr PathConventions kWin64Conventions = {
+    '\\',
+    ';',
+    {"\\jre\\bin\\server\\jvm.dll", "\\jre\\bin\\client\\jvm.dll"},
+    {"\\jre\\bin\\server\\jvm.dll", "\\bin\\server\\jvm.dll", "\\jre\\bin\\client\\jvm.dll", "\\bin\\client\\jvm.dll"}};
+// POSIX: an OpenJDK runtime of Java 9 and later, then the JDK 8 layouts with
+// the architecture's own folder.
 constexpr PathConventions kPosixConventions = {
-    '/', ':', "/jre/lib/server/libjvm.so", {"/jre/lib/server/libjvm.so", "/lib/server/libjvm.so"}};
+    '/',
+    ':',
+    {"/jre/lib/server/libjvm.so", "/jre/lib/" QUENLET_JDK_ARCH "/server/libjvm.so"},
+    {"/jre/lib/server/libjvm.so", "/lib/server/libjvm.so", "/jre/lib/" QUENLET_JDK_ARCH "/server/libjvm.so",
+     "/lib/" QUENLET_JDK_ARCH "/server/libjvm.so"}};
 
 class HostServices {
  public:
@@ -96,6 +137,14 @@ class HostServices {
   // Windows). With wideSize 0 returns the length needed; otherwise the
   // characters written, or 0 when they do not fit.
   virtual int MultiByteToWideChar(const char* bytes, int length, char16_t* wide, int wideSize) = 0;
+
+  // The homes of the system's default Java runtime, handed out one by one
+  // (index 0, 1, ...) in the order a user would expect them used: on POSIX,
+  // each `java` on PATH, resolved through its links, then the distribution's
+  // default runtime; on Windows none. Like GetEnvironmentVariableA: the
+  // characters stored without the terminator; the size needed (terminator
+  // included) when the home does not fit; 0 when there is no home at index.
+  virtual std::uint32_t GetSystemJavaHome(std::uint32_t index, char* buffer, std::uint32_t size) = 0;
 
   // For cutting the program name off the command line.
   virtual const char* GetCommandLineA() = 0;

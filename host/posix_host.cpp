@@ -23,6 +23,7 @@
 
 #include "host/host_services.h"
 #include "host/posix_dialog.h"
+#include "host/posix_java_home.h"
 #include "host/text_decoding.h"
 
 namespace quenlet {
@@ -326,6 +327,10 @@ class PosixHost final : public HostServices {
   int MultiByteToWideChar(const char* bytes, int length, char16_t* wide, int wideSize) override {
     if (length <= 0) return 0;
     return CopyWideResult(DecodeLocaleText(bytes, static_cast<size_t>(length)), wide, wideSize);
+  }
+
+  std::uint32_t GetSystemJavaHome(std::uint32_t index, char* buffer, std::uint32_t size) override {
+    return FindSystemJavaHome(std::getenv("PATH"), kDefaultJavaHome, index, buffer, size);
   }
 
   const char* GetCommandLineA() override { return ""; }

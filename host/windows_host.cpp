@@ -22,7 +22,11 @@ void CopyFindData(const WIN32_FIND_DATAA& found, FindData* data) {
 
 class WindowsHost final : public HostServices {
  public:
-  const PathConventions& Conventions() const override { return kWindowsConventions; }
+#ifdef _WIN64
+  const PathConventions& Conventions() const override { return kWin64Conventions; }
+#else
+  const PathConventions& Conventions() const override { return kWin32Conventions; }
+#endif
 
   std::uint32_t GetModuleFileNameA(char* buffer, std::uint32_t size) override {
     DWORD length = ::GetModuleFileNameA(nullptr, buffer, size);
@@ -91,6 +95,9 @@ class WindowsHost final : public HostServices {
     if (length <= 0) return 0;
     return ::MultiByteToWideChar(CP_ACP, 0, bytes, length, reinterpret_cast<LPWSTR>(wide), wideSize);
   }
+
+  // Windows keeps no default runtime apart from the registered one.
+  std::uint32_t GetSystemJavaHome(std::uint32_t, char*, std::uint32_t) override { return 0; }
 
   const char* GetCommandLineA() override { return ::GetCommandLineA(); }
 

@@ -36,10 +36,20 @@ int TakeCandidate(HostServices& host, const char* base, const char* suffix, char
   return 1;
 }
 
+// Tries each layout below base in order; the first that exists is taken.
+int TakeFirstLayout(HostServices& host, const char* base, const RuntimeLayouts& layouts, char* runtimePath,
+                    std::uint32_t size) {
+  for (const char* suffix : layouts) {
+    if (suffix == nullptr) break;
+    if (TakeCandidate(host, base, suffix, runtimePath, size)) return 1;
+  }
+  return 0;
+}
+
 int FindBesideLauncher(HostServices& host, char* runtimePath, std::uint32_t size) {
   char folder[kMaxPath];
   if (!GetExeFolder(host, folder)) return 0;
-  return TakeCandidate(host, folder, host.Conventions().bundledRuntime, runtimePath, size);
+  return TakeFirstLayout(host, folder, host.Conventions().bundledRuntimes, runtimePath, size);
 }
 
 // Byte order: unsigned bytes, and a string that ends first comes first.
@@ -96,17 +106,27 @@ int FindBelowJavaHome(HostServices& host, char* runtimePath, std::uint32_t size)
   if (length == 0 || length >= capacity) return 0;
   char home[kMaxPath];
   std::memcpy(home, runtimePath, length + 1);
-  for (const char* suffix : host.Conventions().homeRuntimes) {
-    if (TakeCandidate(host, home, suffix, runtimePath, size)) return 1;
+  return TakeFirstLayout(host, home, host.Conventions().homeRuntimes, runtimePath, size);
+}
+
+// The system's default runtime: its candidate homes in the host's order. A
+// home that does not fit a path buffer, or below which no layout exists (the
+// home of a `java` that is a wrapper script), is passed over.
+int FindSystemRuntime(HostServices& host, char* runtimePath, std::uint32_t size) {
+  char home[kMaxPath];
+  for (std::uint32_t index = 0;; ++index) {
+    std::uint32_t length = host.GetSystemJavaHome(index, home, kMaxPath);
+    if (length == 0) return 0;
+    if (length >= kMaxPath) continue;
+    if (TakeFirstLayout(host, home, host.Conventions().homeRuntimes, runtimePath, size)) return 1;
   }
-  return 0;
 }
 
 }  // namespace
 
 int FindJavaRuntime(HostServices& host, char* runtimePath, std::uint32_t size) {
   return FindBesideLauncher(host, runtimePath, size) || FindRegistered(host, runtimePath, size) ||
-         FindBelowJavaHome(host, runtimePath, size);
+         FindBelowJavaHome(host, runtimePath, size) || FindSystemRuntime(host, runtimePath, size);
 }
 
 }  // namespace quenlet

@@ -1,5 +1,7 @@
 // Finding the Java runtime library: the runtime beside the launcher, then the
-// registered runtime (version not ordered before "1.4"), then JAVA_HOME.
+// registered runtime (version not ordered before "1.4"), then JAVA_HOME, and
+// only when those find nothing, the system's default runtime. The layouts
+// tried beside the launcher and below a home are the host's table.
 #pragma once
 
 #include <cstdint>

@@ -179,6 +179,33 @@ TEST_P(HostContract, PlainAsciiDecodesUnchanged) {
   EXPECT_EQ(host().MultiByteToWideChar("a b=1", 5, wide, 4), 0) << "does not fit";
 }
 
+TEST_P(HostContract, SystemJavaHomesAreHandedOutOneByOneUntilNoneIsLeft) {
+  const std::string expected = scene_->PutJavaOnPath("jdk");
+  std::vector<std::string> homes;
+  char buffer[kMaxPath];
+  std::uint32_t index = 0;
+  for (; index < 64; ++index) {
+    std::uint32_t length = host().GetSystemJavaHome(index, buffer, kMaxPath);
+    if (length == 0) break;
+    if (length < kMaxPath) {
+      EXPECT_EQ(std::strlen(buffer), length);
+      homes.push_back(buffer);
+    }
+  }
+  EXPECT_LT(index, 64u) << "the homes come to an end";
+  if (expected.empty()) {
+    EXPECT_TRUE(homes.empty());
+    return;
+  }
+  ASSERT_FALSE(homes.empty());
+  EXPECT_EQ(homes[0], expected);
+  // A buffer one byte short: the size needed, and nothing written.
+  std::vector<char> small(expected.size() + 8, 'x');
+  auto size = static_cast<std::uint32_t>(expected.size());
+  EXPECT_EQ(host().GetSystemJavaHome(0, small.data(), size), size + 1);
+  EXPECT_EQ(std::string(small.data(), small.size()), std::string(small.size(), 'x'));
+}
+
 INSTANTIATE_TEST_SUITE_P(Hosts, HostContract,
                          ::testing::Values(HostKind{"Fake", &MakeFakeScene}, HostKind{"Real", &MakeRealScene}),
                          [](const ::testing::TestParamInfo<HostKind>& info) { return info.param.name; });

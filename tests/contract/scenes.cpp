@@ -26,7 +26,7 @@ namespace {
 
 class FakeScene final : public Scene {
  public:
-  FakeScene() : host_(kWindowsConventions) {
+  FakeScene() : host_(kWin32Conventions) {
     host_.AddFile("C:\\scene", true);
     host_.SetModuleFileName("C:\\bin\\quenlet_tests.exe");
   }
@@ -40,6 +40,10 @@ class FakeScene final : public Scene {
   std::string KeyRoot() override { return "Software\\QuenletContract"; }
   void SetValue(const std::string& key, const std::string& name, const std::string& bytes) override {
     host_.SetValue(key, name, bytes);
+  }
+  std::string PutJavaOnPath(const std::string& relativeHome) override {
+    host_.AddSystemJavaHome(Path(relativeHome));
+    return Path(relativeHome);
   }
   std::string ExeName() override { return "quenlet_tests.exe"; }
 
@@ -70,6 +74,13 @@ class RealScene final : public Scene {
 #ifdef _WIN32
     RegDeleteTreeA(HKEY_LOCAL_MACHINE, key_root_.c_str());
 #else
+    if (changed_path_) {
+      if (had_path_) {
+        setenv("PATH", saved_path_.c_str(), 1);
+      } else {
+        unsetenv("PATH");
+      }
+    }
     if (had_registry_) {
       setenv("QUENLET_REGISTRY", saved_registry_.c_str(), 1);
     } else {
@@ -119,6 +130,25 @@ class RealScene final : public Scene {
     std::ofstream(folder / name, std::ios::binary) << bytes;
 #endif
   }
+  std::string PutJavaOnPath(const std::string& relativeHome) override {
+#ifdef _WIN32
+    (void)relativeHome;
+    return std::string();  // Windows keeps no system runtime apart from the registered one
+#else
+    AddFile(relativeHome + "/bin/java", "#!/bin/sh\n");
+    fs::permissions(root_ / relativeHome / "bin" / "java", fs::perms::owner_all);
+    fs::create_directories(root_ / "path");
+    fs::create_symlink(root_ / relativeHome / "bin" / "java", root_ / "path" / "java");
+    if (!changed_path_) {
+      const char* previous = std::getenv("PATH");
+      had_path_ = previous != nullptr;
+      if (had_path_) saved_path_ = previous;
+      changed_path_ = true;
+    }
+    setenv("PATH", (root_ / "path").string().c_str(), 1);
+    return fs::canonical(root_ / relativeHome).string();
+#endif
+  }
   std::string ExeName() override {
 #ifdef _WIN32
     return "quenlet_tests.exe";
@@ -140,6 +170,9 @@ class RealScene final : public Scene {
   std::string key_root_;
   std::string saved_registry_;
   bool had_registry_ = false;
+  std::string saved_path_;
+  bool had_path_ = false;
+  bool changed_path_ = false;
 };
 
 }  // namespace

@@ -300,6 +300,23 @@ int FakeHost::MultiByteToWideChar(const char* bytes, int length, char16_t* wide,
   return length;
 }
 
+std::uint32_t FakeHost::GetSystemJavaHome(std::uint32_t index, char* buffer, std::uint32_t size) {
+  std::string line = "GetSystemJavaHome(" + std::to_string(index) + ", " + std::to_string(size) + ")";
+  std::uint32_t result = 0;
+  if (index < system_homes_.size() && !Fails("GetSystemJavaHome")) {
+    const std::string& home = system_homes_[index];
+    std::uint32_t length = static_cast<std::uint32_t>(home.size());
+    if (length >= size) {
+      result = length + 1;
+    } else {
+      std::memcpy(buffer, home.c_str(), length + 1);
+      result = length;
+    }
+  }
+  Record(line + " = " + std::to_string(result));
+  return result;
+}
+
 const char* FakeHost::GetCommandLineA() {
   Record("GetCommandLineA()");
   return command_line_.c_str();

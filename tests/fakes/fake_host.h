@@ -15,7 +15,7 @@ namespace quenlet {
 
 class FakeHost : public HostServices {
  public:
-  explicit FakeHost(const PathConventions& conventions = kWindowsConventions) : conventions_(&conventions) {}
+  explicit FakeHost(const PathConventions& conventions = kWin32Conventions) : conventions_(&conventions) {}
 
   // --- Setting the scene ---
   void SetModuleFileName(const std::string& path) { module_file_name_ = path; }
@@ -26,6 +26,8 @@ class FakeHost : public HostServices {
   // listed by a search in the order they were added.
   void AddFile(const std::string& path, bool folder = false);
   void SetEnv(const std::string& name, const std::string& value) { env_[name] = value; }
+  // The next home GetSystemJavaHome hands out.
+  void AddSystemJavaHome(const std::string& home) { system_homes_.push_back(home); }
   void AddModule(const std::string& path, Module module) { modules_[path] = module; }
   void AddProc(Module module, const std::string& name, ProcAddress address) { procs_[{module, name}] = address; }
   void SetCommandLine(const std::string& line) { command_line_ = line; }
@@ -68,6 +70,7 @@ class FakeHost : public HostServices {
   ProcAddress GetProcAddress(Module module, const char* name) override;
   int MessageBoxA(const char* text, const char* caption, std::uint32_t type) override;
   int MultiByteToWideChar(const char* bytes, int length, char16_t* wide, int wideSize) override;
+  std::uint32_t GetSystemJavaHome(std::uint32_t index, char* buffer, std::uint32_t size) override;
   const char* GetCommandLineA() override;
   int IsDBCSLeadByte(unsigned char byte) override;
 
@@ -93,6 +96,7 @@ class FakeHost : public HostServices {
   std::map<std::string, std::map<std::string, std::string>> values_;  // upper-cased key, upper-cased name
   std::vector<Entry> entries_;
   std::map<std::string, std::string> env_;
+  std::vector<std::string> system_homes_;
   std::map<std::string, Module> modules_;
   std::map<std::pair<Module, std::string>, ProcAddress> procs_;
   std::string command_line_;

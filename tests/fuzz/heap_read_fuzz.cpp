@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   bool haveKey = (flags & 1) != 0, haveValue = (flags & 2) != 0;
   bool openFails = (flags & 4) != 0, queryFails = (flags & 8) != 0;
 
-  quenlet::FakeHost host((flags & 16) != 0 ? quenlet::kPosixConventions : quenlet::kWindowsConventions);
+  quenlet::FakeHost host((flags & 16) != 0 ? quenlet::kPosixConventions : quenlet::kWin32Conventions);
   if (haveKey) host.AddKey(kKey);
   if (haveKey && haveValue) host.SetValue(kKey, "maxheap", value);
   if (openFails) host.FailCall("RegOpenKeyExA");

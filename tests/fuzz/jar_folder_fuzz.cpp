@@ -48,7 +48,7 @@ bool EndsWithJar(const std::string& name) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   FuzzedDataProvider input(data, size);
   const quenlet::PathConventions& conventions =
-      input.ConsumeBool() ? quenlet::kPosixConventions : quenlet::kWindowsConventions;
+      input.ConsumeBool() ? quenlet::kPosixConventions : quenlet::kWin32Conventions;
   const char sep = conventions.separator;
   quenlet::FakeHost host(conventions);
   int failing = input.ConsumeIntegralInRange(0, 2);  // none, FindFirstFileA, FindNextFileA

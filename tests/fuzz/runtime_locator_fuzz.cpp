@@ -4,10 +4,12 @@
 // buffer size, runtimes present or not, and any operation failing from any
 // call on. The result must be the one the three sources give in order, and
 // nothing may be written outside the caller's buffer: it sits between canary
-// bytes, checked after every call.
+// bytes, checked after every call. Then the system's runtime homes: up to
+// three, of any length, each with any of its layouts present.
 //
 // Input (FuzzedDataProvider): the conventions, the buffer size, the failures,
-// the module name, the registry, JAVA_HOME and which runtimes exist.
+// the module name, the registry, JAVA_HOME, which runtimes exist and the
+// system's homes.
 // Long run: see README.md here.
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -55,8 +57,9 @@ struct Failure {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   FuzzedDataProvider input(data, size);
-  const quenlet::PathConventions& conventions =
-      input.ConsumeBool() ? quenlet::kPosixConventions : quenlet::kWindowsConventions;
+  const quenlet::PathConventions* tables[] = {&quenlet::kWin32Conventions, &quenlet::kWin64Conventions,
+                                              &quenlet::kPosixConventions};
+  const quenlet::PathConventions& conventions = *tables[input.ConsumeIntegralInRange(0, 2)];
   const char sep = conventions.separator;
   std::uint32_t bufferSize =
       input.ConsumeBool() ? quenlet::kMaxPath : input.ConsumeIntegralInRange<std::uint32_t>(0, 300);
@@ -80,7 +83,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     haveFolder = last != std::string::npos;
     if (haveFolder) folder = moduleName.substr(0, last);
   }
-  std::string bundled = folder + conventions.bundledRuntime;
+  // Each layout's path below base, in the order of the table.
+  auto layouts = [](const std::string& base, const quenlet::RuntimeLayouts& suffixes) {
+    std::vector<std::string> paths;
+    for (const char* suffix : suffixes) {
+      if (suffix != nullptr) paths.push_back(base + suffix);
+    }
+    return paths;
+  };
+  std::vector<std::string> bundled = layouts(folder, conventions.bundledRuntimes);
 
   // The registry, JAVA_HOME and the runtimes below it.
   std::string version = Bytes(input, 16, 4, 12, false);
@@ -88,7 +99,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   std::string versionKey = std::string(kJavaKey) + "\\" + CString(version);
   std::string home = Bytes(input, 40, 300, 10000, true);
   std::uint8_t homeFiles = input.ConsumeIntegral<std::uint8_t>();
-  std::string homeRuntimes[2] = {home + conventions.homeRuntimes[0], home + conventions.homeRuntimes[1]};
+  std::vector<std::string> homeRuntimes = layouts(home, conventions.homeRuntimes);
+  std::uint8_t bundledFiles = input.ConsumeIntegral<std::uint8_t>();
+
+  // The system's homes and the runtimes below them.
+  int systemCount = input.ConsumeIntegralInRange(0, 3);
+  std::vector<std::string> systemHomes;
+  std::vector<std::uint8_t> systemFiles;
+  for (int i = 0; i < systemCount; ++i) {
+    systemHomes.push_back(Bytes(input, 40, 300, 10000, true));
+    systemFiles.push_back(input.ConsumeIntegral<std::uint8_t>());
+  }
+  Failure system;
+  system.from = std::max(0, input.ConsumeIntegralInRange(-5, 3));
 
   auto makeHost = [&] {
     std::unique_ptr<quenlet::FakeHost> host(new quenlet::FakeHost(conventions));
@@ -97,15 +120,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     if (query.from != 0) host->FailCall("RegQueryValueExA", query.from);
     if (find.from != 0) host->FailCall("FindFirstFileA", find.from);
     if (env.from != 0) host->FailCall("GetEnvironmentVariableA", env.from);
+    if (system.from != 0) host->FailCall("GetSystemJavaHome", system.from);
     host->SetModuleFileName(moduleName);
-    if (haveFolder && (layout & 2) != 0) host->AddFile(bundled);
+    for (size_t i = 0; i < bundled.size(); ++i) {
+      if (haveFolder && (bundledFiles & (1 << i)) != 0) host->AddFile(bundled[i]);
+    }
     if ((layout & 4) != 0) host->AddKey(kJavaKey);
     if ((layout & 12) == 12) host->SetValue(kJavaKey, "CurrentVersion", version);
     if ((layout & 16) != 0) host->AddKey(versionKey);
     if ((layout & 48) == 48) host->SetValue(versionKey, "RuntimeLib", runtimeLib);
     if ((homeFiles & 1) != 0) host->SetEnv("JAVA_HOME", home);
-    if ((homeFiles & 2) != 0) host->AddFile(homeRuntimes[0]);
-    if ((homeFiles & 4) != 0) host->AddFile(homeRuntimes[1]);
+    for (size_t i = 0; i < homeRuntimes.size(); ++i) {
+      if ((homeFiles & (2 << i)) != 0) host->AddFile(homeRuntimes[i]);
+    }
+    for (size_t h = 0; h < systemHomes.size(); ++h) {
+      host->AddSystemJavaHome(systemHomes[h]);
+      std::vector<std::string> below = layouts(systemHomes[h], conventions.homeRuntimes);
+      for (size_t i = 0; i < below.size(); ++i) {
+        if ((systemFiles[h] & (1 << i)) != 0) host->AddFile(below[i]);
+      }
+    }
     return host;
   };
 
@@ -136,7 +170,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     expected = candidate;
     return true;
   };
-  bool done = !module.Next() && haveFolder && take(bundled);
+  auto takeFirst = [&](const std::vector<std::string>& candidates) {
+    for (const std::string& candidate : candidates) {
+      if (take(candidate)) return true;
+    }
+    return false;
+  };
+  bool done = !module.Next() && haveFolder && takeFirst(bundled);
   if (!done && !open.Next() && (layout & 4) != 0 && !query.Next() && (layout & 12) == 12 && version.size() <= 10 &&
       std::strcmp(CString(version).c_str(), "1.4") >= 0) {
     if (!open.Next() && (layout & 16) != 0 && !query.Next() && (layout & 48) == 48 &&
@@ -150,7 +190,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   }
   std::uint32_t capacity = std::min<std::uint32_t>(bufferSize, quenlet::kMaxPath);
   if (!done && (homeFiles & 1) != 0 && !home.empty() && !env.Next() && home.size() < capacity) {
-    done = take(homeRuntimes[0]) || take(homeRuntimes[1]);
+    done = takeFirst(homeRuntimes);
+  }
+  // An empty home is no home: the host ends its list there. A home that does
+  // not fit a path buffer is passed over.
+  for (size_t h = 0; !done && h < systemHomes.size() && !system.Next() && !systemHomes[h].empty(); ++h) {
+    if (systemHomes[h].size() < quenlet::kMaxPath) done = takeFirst(layouts(systemHomes[h], conventions.homeRuntimes));
   }
   Check(found == (expectFound ? 1 : 0));
   if (found) {

@@ -13,6 +13,16 @@ LAUNCHER = RUNTIME = JARS = None
 TIMEOUT = 120
 # A sanitizer build keeps its settings in the launcher's environment.
 SANITIZER_VARIABLES = ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS")
+# The distribution's default runtime, which the launcher uses when it finds
+# no other; the machine's own, so tests cannot take it away.
+DEFAULT_JAVA_HOME = "/usr/lib/jvm/default-java"
+
+
+def require_no_default_runtime(test):
+    """Skips a test (or subtest) that needs the launcher to find no runtime at
+    all, on a machine whose default runtime the launcher would fall back on."""
+    if os.path.isdir(DEFAULT_JAVA_HOME):
+        test.skipTest(DEFAULT_JAVA_HOME + " exists and would be used")
 
 
 def configure(argv):
@@ -59,10 +69,12 @@ class App:
         with open(os.path.join(folder, name), "wb") as f:
             f.write(data)
 
-    def environment(self, java_home=None, extra_env=None):
+    def environment(self, java_home=None, path=None, extra_env=None):
         """The launcher's whole environment: nothing of the test's but the
-        sanitizer settings."""
-        env = {"PATH": "/usr/bin:/bin", "QUENLET_REGISTRY": self.registry, "QUENLET_REPORT": self.report,
+        sanitizer settings. PATH is path when given, else a folder with no
+        java in it, so that the machine's java is not found."""
+        env = {"PATH": path or os.path.join(self.root, "no-java"), "QUENLET_REGISTRY": self.registry,
+               "QUENLET_REPORT": self.report,
                "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
         if java_home is not None:
             env["JAVA_HOME"] = java_home
@@ -70,8 +82,8 @@ class App:
         env.update(extra_env or {})
         return env
 
-    def run(self, *args, java_home=None, extra_env=None, stderr=subprocess.PIPE, pass_fds=()):
-        env = self.environment(java_home, extra_env)
+    def run(self, *args, java_home=None, path=None, extra_env=None, stderr=subprocess.PIPE, pass_fds=()):
+        env = self.environment(java_home, path, extra_env)
         if os.path.exists(self.report):
             os.remove(self.report)
         return subprocess.run([self.exe, *args], env=env, cwd=self.root, stdout=subprocess.PIPE, stderr=stderr,

@@ -84,7 +84,11 @@ def main(screenshot):
     try:
         xvfb, display = start_xvfb()
         app = App(root)  # no runtime anywhere: the "Java not found." dialog
-        env = app.environment(extra_env={"DISPLAY": display, "NO_AT_BRIDGE": "1", "HOME": root})
+        # PATH holds the real zenity and no java, so that no system runtime is found.
+        tools = os.path.join(root, "tools")
+        os.makedirs(tools)
+        os.symlink(shutil.which("zenity"), os.path.join(tools, "zenity"))
+        env = app.environment(path=tools, extra_env={"DISPLAY": display, "NO_AT_BRIDGE": "1", "HOME": root})
         stderr_path = os.path.join(root, "stderr.txt")
         with open(stderr_path, "wb") as stderr:
             launcher = subprocess.Popen([app.exe], env=env, cwd=root, stdout=subprocess.DEVNULL, stderr=stderr,

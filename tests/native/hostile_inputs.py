@@ -133,11 +133,13 @@ class JavaHomeLength(HostileTest):
                 if runs:
                     self.assertRan(a, result)
                 else:
+                    app_folder.require_no_default_runtime(self)
                     self.assertDialog(result, NOT_FOUND)
 
     def test_ten_thousand_characters(self):
         a = self.app()
         a.add_jar("lib")
+        app_folder.require_no_default_runtime(self)
         self.assertDialog(a.run(java_home="/" + "h" * 9999), NOT_FOUND)
 
 
@@ -223,6 +225,7 @@ class RegistryValues(HostileTest):
                 if used:
                     self.assertRan(a, result)
                 else:
+                    app_folder.require_no_default_runtime(self)
                     self.assertDialog(result, NOT_FOUND)
 
     def test_runtime_lib(self):

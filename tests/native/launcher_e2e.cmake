@@ -17,7 +17,8 @@ add_custom_target(launcher_e2e_fixtures ALL DEPENDS ${launcher_jar_files})
 add_dependencies(launcher_e2e_fixtures run_java_main_e2e_files)
 
 add_test(NAME launcher_e2e
-         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/launcher_e2e.py $<TARGET_FILE:quenlet>
+         COMMAND ${CMAKE_COMMAND} -E env QUENLET_STUB_LIBJVM=$<TARGET_FILE:stub_libjvm>
+                 ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/launcher_e2e.py $<TARGET_FILE:quenlet>
                  ${run_java_main_dir}/jre ${launcher_jars})
 set_tests_properties(launcher_e2e PROPERTIES TIMEOUT 300)
 

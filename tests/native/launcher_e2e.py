@@ -9,6 +9,7 @@ dialogs on standard error and the exit status.
 Usage: launcher_e2e.py LAUNCHER RUNTIME JAR_FOLDER
 """
 import os
+import platform
 import shutil
 import sys
 import tempfile
@@ -18,6 +19,10 @@ import app_folder
 from app_folder import App
 
 LAUNCHER = RUNTIME = JARS = None  # set from the command line
+# The benchmark's stub libjvm.so, printing the path it was loaded from.
+STUB_LIBJVM = os.environ.get("QUENLET_STUB_LIBJVM", "")
+# The JDK's name for this machine's architecture in its JDK 8 layouts.
+JDK_ARCH = {"x86_64": "amd64", "i686": "i386", "i386": "i386", "aarch64": "aarch64"}.get(platform.machine())
 
 class LauncherTest(unittest.TestCase):
     def setUp(self):
@@ -134,9 +139,11 @@ class RuntimeSources(LauncherTest):
                 if used:
                     self.assertRan(a.run(), a)
                 else:
+                    app_folder.require_no_default_runtime(self)
                     self.assertDialog(a.run(), "Java not found.: Cannot find compatible Java VM.")
 
     def test_no_runtime(self):
+        app_folder.require_no_default_runtime(self)
         self.app.add_jar("lib", "good")
         self.assertDialog(self.app.run(), "Java not found.: Cannot find compatible Java VM.")
         self.assertFalse(os.path.exists(os.path.join(self.app.folder, "temp")))
@@ -150,6 +157,87 @@ class RuntimeSources(LauncherTest):
             f.write(b"not a library")
         self.assertDialog(a.run(), "Error: Can't load jvm.dll.")
         self.assertFalse(os.path.exists(os.path.join(a.folder, "temp")))
+
+
+class SystemRuntime(LauncherTest):
+    """With no runtime beside the launcher, none registered and JAVA_HOME
+    unset: the runtime of the java on PATH, as a shell user reaches it."""
+
+    def path_to_runtime(self):
+        """A PATH folder whose java is a chain of two links to the runtime's
+        bin/java, as Debian's alternatives are."""
+        alternatives = os.path.join(self.tmp, "alternatives")
+        os.makedirs(alternatives)
+        os.symlink(os.path.join(RUNTIME, "bin", "java"), os.path.join(alternatives, "java"))
+        folder = os.path.join(self.tmp, "usr-bin")
+        os.makedirs(folder)
+        os.symlink(os.path.join(alternatives, "java"), os.path.join(folder, "java"))
+        return folder
+
+    def test_java_on_path_through_a_chain_of_links(self):
+        self.app.add_jar("lib", "good")
+        report = self.assertRan(self.app.run(path=self.path_to_runtime()))
+        self.assertEqual(report["java.home"], os.path.realpath(RUNTIME))
+
+    def test_a_java_that_is_a_script_is_passed_over(self):
+        self.app.add_jar("lib", "good")
+        runtime_path = self.path_to_runtime()
+        # A script in a bin/ folder with no runtime around it, and one in a
+        # folder that is not bin/: both come first on PATH.
+        for relative in ("wrapper/bin", "scripts"):
+            with self.subTest(relative):
+                folder = os.path.join(self.tmp, relative)
+                os.makedirs(folder)
+                script = os.path.join(folder, "java")
+                with open(script, "w") as f:
+                    f.write("#!/bin/sh\nexec true\n")
+                os.chmod(script, 0o755)
+                report = self.assertRan(self.app.run(path=folder + ":" + runtime_path))
+                self.assertEqual(report["java.home"], os.path.realpath(RUNTIME))
+
+
+class Jdk8Layouts(LauncherTest):
+    """A JDK 8 keeps its library in jre/lib/<arch>/server. A modern runtime
+    does not run from there, so the stub libjvm.so stands in for it and
+    tells which library was loaded. The real runtime is on PATH all along:
+    the three sources win over it."""
+
+    def setUp(self):
+        super().setUp()
+        if not STUB_LIBJVM or JDK_ARCH is None:
+            self.skipTest("no stub libjvm.so configured, or no JDK name for %s" % platform.machine())
+
+    def place_stub(self, *relative):
+        path = os.path.join(*relative)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        shutil.copy(STUB_LIBJVM, path)
+        return path
+
+    def test_each_layout_is_found_before_the_system_runtime(self):
+        server = os.path.join("lib", JDK_ARCH, "server", "libjvm.so")
+        key = "Software\\JavaSoft\\Java Runtime Environment"
+        # (case, where the stub goes below the case folder, JAVA_HOME below the case folder, registered)
+        cases = [
+            ("beside the launcher", os.path.join("app", "jre", server), None, False),
+            ("JAVA_HOME/jre", os.path.join("jdk8", "jre", server), "jdk8", False),
+            ("JAVA_HOME", os.path.join("jdk8", server), "jdk8", False),
+            ("registered", os.path.join("registered", "libjvm.so"), None, True),
+        ]
+        for name, stub, home, registered in cases:
+            with self.subTest(name):
+                case = tempfile.mkdtemp(dir=self.tmp)
+                a = App(case)
+                library = self.place_stub(case, stub)
+                if registered:
+                    a.set_value(key, "CurrentVersion", b"1.8")
+                    a.set_value(key + "\\1.8", "RuntimeLib", library.encode())
+                java = os.path.join(case, "bin")
+                os.makedirs(java)
+                os.symlink(os.path.join(RUNTIME, "bin", "java"), os.path.join(java, "java"))
+                result = a.run(java_home=os.path.join(case, home) if home else None, path=java)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stdout.decode().splitlines(), ["stub libjvm.so loaded from " + library])
+                self.assertEqual(result.stderr, b"")
 
 
 class ApplicationOutcomes(LauncherTest):

@@ -18,6 +18,8 @@ import tempfile
 import time
 import unittest
 
+from app_folder import require_no_default_runtime
+
 DRIVER = ""
 CLASSES = ""
 MB = 1024 * 1024
@@ -67,7 +69,8 @@ class RunJavaMainTest(unittest.TestCase):
         if driver is None:
             folder = folder or self.app_folder()
             driver = os.path.join(folder, os.path.basename(DRIVER))
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "QUENLET_REGISTRY": self.registry,
+        # A PATH with no java on it: the machine's java would be found.
+        env = {"PATH": os.path.join(self.work, "no-java"), "QUENLET_REGISTRY": self.registry,
                "LANG": locale, "LC_ALL": locale}
         if java_home is not None:
             env["JAVA_HOME"] = java_home
@@ -190,6 +193,7 @@ class RunJavaMainTest(unittest.TestCase):
         self.assertTrue(os.path.isdir(os.path.join(outcome.folder, "temp")), "the temp folder precedes the VM")
 
     def test_no_runtime_found(self):
+        require_no_default_runtime(self)
         folder = self.app_folder(bundled=False)
         outcome = self.run_driver("e2e/Report", folder=folder, java_home=None)
         self.assert_failed(outcome, "Java not found.: Cannot find compatible Java VM.")

@@ -28,7 +28,7 @@ class LongExeFolder : public ::testing::TestWithParam<LongFolderCase> {};
 
 TEST_P(LongExeFolder, KnownListedAndFoundOnlyWhereThePathsFit) {
   const LongFolderCase& c = GetParam();
-  const PathConventions& conventions = c.posix ? kPosixConventions : kWindowsConventions;
+  const PathConventions& conventions = c.posix ? kPosixConventions : kWin32Conventions;
   const std::string sep(1, conventions.separator);
   const std::string root = c.posix ? "/" : "C:\\";
   const std::string folder = root + std::string(c.length - root.size(), 'f');
@@ -36,11 +36,11 @@ TEST_P(LongExeFolder, KnownListedAndFoundOnlyWhereThePathsFit) {
   FakeHost host(conventions);
   host.SetModuleFileName(moduleName);
   host.AddFile(folder + sep + "lib" + sep + "a.jar");
-  host.AddFile(folder + conventions.bundledRuntime);
+  host.AddFile(folder + conventions.bundledRuntimes[0]);
 
   bool known = moduleName.size() < kMaxPath;
   bool listed = known && folder.size() + std::strlen("/lib/*.jar") < kMaxPath;
-  bool bundledFits = known && folder.size() + std::strlen(conventions.bundledRuntime) < kMaxPath;
+  bool bundledFits = known && folder.size() + std::strlen(conventions.bundledRuntimes[0]) < kMaxPath;
 
   char exeFolder[kMaxPath + 8];
   std::memset(exeFolder, '#', sizeof exeFolder);
@@ -55,7 +55,7 @@ TEST_P(LongExeFolder, KnownListedAndFoundOnlyWhereThePathsFit) {
   char runtime[kMaxPath];
   EXPECT_EQ(FindJavaRuntime(host, runtime, kMaxPath), bundledFits ? 1 : 0);
   if (bundledFits) {
-    EXPECT_EQ(std::string(runtime), folder + conventions.bundledRuntime);
+    EXPECT_EQ(std::string(runtime), folder + conventions.bundledRuntimes[0]);
   }
   EXPECT_EQ(host.OpenSearches(), 0);
   EXPECT_EQ(host.BadCloses(), 0);

@@ -232,7 +232,9 @@ TEST_F(RuntimeLocator, JavaHomeSecondCandidateWhenTheFirstIsMissing) {
 TEST_F(RuntimeLocator, JavaHomeIsUsedVerbatim) {
   host_.SetEnv("JAVA_HOME", "C:\\jdk\\");
   Find();
-  EXPECT_EQ(host_.Calls().back(), "FindFirstFileA(\"C:\\jdk\\\\bin\\client\\jvm.dll\") = invalid");
+  const std::vector<std::string>& calls = host_.Calls();
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls[calls.size() - 2], "FindFirstFileA(\"C:\\jdk\\\\bin\\client\\jvm.dll\") = invalid");
 }
 
 TEST_F(RuntimeLocator, NothingFoundWithoutJavaHome) {
@@ -299,6 +301,300 @@ TEST_F(RuntimeLocator, PosixLayout) {
   posix.AddFile("/opt/app/jre/lib/server/libjvm.so");
   ASSERT_EQ(FindJavaRuntime(posix, path, kMaxPath), 1);
   EXPECT_STREQ(path, "/opt/app/jre/lib/server/libjvm.so");
+}
+
+// Each build's whole search, spelled out: with nothing present every candidate
+// is tried once, in this order, beside the launcher, below JAVA_HOME and below
+// each of the system's runtime homes.
+struct SearchOrderCase {
+  const char* name;
+  const PathConventions* conventions;
+  std::string module, javaHome;
+  std::vector<std::string> systemHomes;
+  std::vector<std::string> candidates;
+};
+
+class SearchOrder : public ::testing::TestWithParam<SearchOrderCase> {};
+
+TEST_P(SearchOrder, EveryCandidateIsTriedOnceInTheTableOrder) {
+  const SearchOrderCase& c = GetParam();
+  FakeHost host(*c.conventions);
+  host.SetModuleFileName(c.module);
+  host.SetEnv("JAVA_HOME", c.javaHome);
+  for (const std::string& home : c.systemHomes) host.AddSystemJavaHome(home);
+  char path[kMaxPath];
+  EXPECT_EQ(FindJavaRuntime(host, path, kMaxPath), 0);
+  std::vector<std::string> tried;
+  for (const std::string& call : host.Calls()) {
+    if (call.rfind("FindFirstFileA(", 0) == 0) tried.push_back(call);
+  }
+  std::vector<std::string> expected;
+  for (const std::string& candidate : c.candidates) {
+    expected.push_back("FindFirstFileA(" + Quoted(candidate.c_str()) + ") = invalid");
+  }
+  EXPECT_EQ(tried, expected);
+  // The system's homes are asked for one by one until the host has no more.
+  EXPECT_EQ(host.Calls().back(), "GetSystemJavaHome(" + std::to_string(c.systemHomes.size()) + ", 260) = 0");
+}
+
+const std::string kArch = QUENLET_JDK_ARCH;
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, SearchOrder,
+    ::testing::Values(
+        SearchOrderCase{"Win32",
+                        &kWin32Conventions,
+                        "C:\\App\\quenlet.exe",
+                        "C:\\jdk",
+                        {"C:\\system"},
+                        {"C:\\App\\jre\\bin\\client\\jvm.dll", "C:\\jdk\\jre\\bin\\client\\jvm.dll",
+                         "C:\\jdk\\bin\\client\\jvm.dll", "C:\\system\\jre\\bin\\client\\jvm.dll",
+                         "C:\\system\\bin\\client\\jvm.dll"}},
+        SearchOrderCase{"Win64",
+                        &kWin64Conventions,
+                        "C:\\App\\quenlet.exe",
+                        "C:\\jdk",
+                        {},
+                        {"C:\\App\\jre\\bin\\server\\jvm.dll", "C:\\App\\jre\\bin\\client\\jvm.dll",
+                         "C:\\jdk\\jre\\bin\\server\\jvm.dll", "C:\\jdk\\bin\\server\\jvm.dll",
+                         "C:\\jdk\\jre\\bin\\client\\jvm.dll", "C:\\jdk\\bin\\client\\jvm.dll"}},
+        SearchOrderCase{"Posix",
+                        &kPosixConventions,
+                        "/opt/app/quenlet",
+                        "/jdk",
+                        {"/usr/lib/jvm/a", "/usr/lib/jvm/b"},
+                        {"/opt/app/jre/lib/server/libjvm.so", "/opt/app/jre/lib/" + kArch + "/server/libjvm.so",
+                         "/jdk/jre/lib/server/libjvm.so", "/jdk/lib/server/libjvm.so",
+                         "/jdk/jre/lib/" + kArch + "/server/libjvm.so", "/jdk/lib/" + kArch + "/server/libjvm.so",
+                         "/usr/lib/jvm/a/jre/lib/server/libjvm.so", "/usr/lib/jvm/a/lib/server/libjvm.so",
+                         "/usr/lib/jvm/a/jre/lib/" + kArch + "/server/libjvm.so",
+                         "/usr/lib/jvm/a/lib/" + kArch + "/server/libjvm.so", "/usr/lib/jvm/b/jre/lib/server/libjvm.so",
+                         "/usr/lib/jvm/b/lib/server/libjvm.so", "/usr/lib/jvm/b/jre/lib/" + kArch + "/server/libjvm.so",
+                         "/usr/lib/jvm/b/lib/" + kArch + "/server/libjvm.so"}}),
+    [](const ::testing::TestParamInfo<SearchOrderCase>& info) { return info.param.name; });
+
+TEST(JdkArchitecture, IsThisBuildsOwn) {
+#if defined(__x86_64__)
+  EXPECT_EQ(kArch, "amd64");
+#elif defined(__i386__)
+  EXPECT_EQ(kArch, "i386");
+#elif defined(__aarch64__)
+  EXPECT_EQ(kArch, "aarch64");
+#else
+  GTEST_SKIP() << "no expectation for this architecture";
+#endif
+}
+
+// Which runtime wins among those present: the first in the table's order.
+struct WinnerCase {
+  const char* name;
+  const PathConventions* conventions;
+  std::vector<std::string> present;
+  std::string found;  // empty: none
+};
+
+class Winner : public ::testing::TestWithParam<WinnerCase> {};
+
+TEST_P(Winner, TheFirstPresentCandidateIsTaken) {
+  const WinnerCase& c = GetParam();
+  const bool posix = c.conventions == &kPosixConventions;
+  FakeHost host(*c.conventions);
+  host.SetModuleFileName(posix ? "/app/quenlet" : "C:\\App\\quenlet.exe");
+  host.SetEnv("JAVA_HOME", posix ? "/jdk" : "C:\\jdk");
+  host.AddSystemJavaHome(posix ? "/system" : "C:\\system");
+  for (const std::string& file : c.present) host.AddFile(file);
+  char path[kMaxPath];
+  ASSERT_EQ(FindJavaRuntime(host, path, kMaxPath), c.found.empty() ? 0 : 1);
+  if (!c.found.empty()) {
+    EXPECT_EQ(std::string(path), c.found);
+  }
+  EXPECT_EQ(host.OpenSearches(), 0);
+}
+
+const char kS64[] = "\\jre\\bin\\server\\jvm.dll";
+const char kC64[] = "\\jre\\bin\\client\\jvm.dll";
+const std::string kJdk8 = "/lib/" + kArch + "/server/libjvm.so";
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, Winner,
+    ::testing::Values(
+        WinnerCase{"Win64ServerBesideBeforeClient",
+                   &kWin64Conventions,
+                   {std::string("C:\\App") + kC64, std::string("C:\\App") + kS64},
+                   std::string("C:\\App") + kS64},
+        WinnerCase{"Win64ClientBesideBeforeJavaHome",
+                   &kWin64Conventions,
+                   {std::string("C:\\App") + kC64, "C:\\jdk\\bin\\server\\jvm.dll"},
+                   std::string("C:\\App") + kC64},
+        WinnerCase{"Win64HomeJreServerFirst",
+                   &kWin64Conventions,
+                   {"C:\\jdk\\bin\\client\\jvm.dll", "C:\\jdk\\jre\\bin\\client\\jvm.dll", "C:\\jdk\\bin\\server\\jvm.dll",
+                    "C:\\jdk\\jre\\bin\\server\\jvm.dll"},
+                   "C:\\jdk\\jre\\bin\\server\\jvm.dll"},
+        WinnerCase{"Win64HomeServerBeforeAnyClient",
+                   &kWin64Conventions,
+                   {"C:\\jdk\\bin\\client\\jvm.dll", "C:\\jdk\\jre\\bin\\client\\jvm.dll", "C:\\jdk\\bin\\server\\jvm.dll"},
+                   "C:\\jdk\\bin\\server\\jvm.dll"},
+        WinnerCase{"Win64HomeJreClientBeforeClient",
+                   &kWin64Conventions,
+                   {"C:\\jdk\\bin\\client\\jvm.dll", "C:\\jdk\\jre\\bin\\client\\jvm.dll"},
+                   "C:\\jdk\\jre\\bin\\client\\jvm.dll"},
+        WinnerCase{"Win64HomeClientLast", &kWin64Conventions, {"C:\\jdk\\bin\\client\\jvm.dll"},
+                   "C:\\jdk\\bin\\client\\jvm.dll"},
+        WinnerCase{"Win32IgnoresServer",
+                   &kWin32Conventions,
+                   {std::string("C:\\App") + kS64, "C:\\jdk\\jre\\bin\\server\\jvm.dll", "C:\\jdk\\bin\\server\\jvm.dll"},
+                   ""},
+        WinnerCase{"PosixJdk8BesideTheLauncher", &kPosixConventions, {"/app/jre" + kJdk8, "/jdk/lib/server/libjvm.so"},
+                   "/app/jre" + kJdk8},
+        WinnerCase{"PosixModernBeforeJdk8Beside",
+                   &kPosixConventions,
+                   {"/app/jre" + kJdk8, "/app/jre/lib/server/libjvm.so"},
+                   "/app/jre/lib/server/libjvm.so"},
+        WinnerCase{"PosixHomeModernBeforeJdk8",
+                   &kPosixConventions,
+                   {"/jdk/jre" + kJdk8, "/jdk" + kJdk8, "/jdk/lib/server/libjvm.so"},
+                   "/jdk/lib/server/libjvm.so"},
+        WinnerCase{"PosixHomeJreJdk8", &kPosixConventions, {"/jdk" + kJdk8, "/jdk/jre" + kJdk8}, "/jdk/jre" + kJdk8},
+        WinnerCase{"PosixHomeJdk8", &kPosixConventions, {"/jdk" + kJdk8}, "/jdk" + kJdk8},
+        WinnerCase{"PosixJavaHomeBeforeTheSystemRuntime",
+                   &kPosixConventions,
+                   {"/system/lib/server/libjvm.so", "/jdk" + kJdk8},
+                   "/jdk" + kJdk8},
+        WinnerCase{"PosixSystemRuntimeLast", &kPosixConventions, {"/system/lib/server/libjvm.so"},
+                   "/system/lib/server/libjvm.so"},
+        WinnerCase{"PosixOtherArchitectureIsNotLooked", &kPosixConventions, {"/jdk/lib/sparcv9/server/libjvm.so"},
+                   ""}),
+    [](const ::testing::TestParamInfo<WinnerCase>& info) { return info.param.name; });
+
+// 64-bit JAVA_HOME lengths: the server layouts add 23 and 19 characters, as
+// the client ones do, so a home of 237 to 240 characters reaches only
+// "\bin\server\jvm.dll".
+TEST(Win64Limits, CandidatesLongerThan259CharactersDoNotExist) {
+  const struct {
+    size_t length;
+    const char* found;  // the layout found, or null
+  } rows[] = {{236, "\\jre\\bin\\server\\jvm.dll"}, {237, "\\bin\\server\\jvm.dll"},
+              {240, "\\bin\\server\\jvm.dll"},      {241, nullptr},
+              {259, nullptr},                       {260, nullptr}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.length);
+    FakeHost host(kWin64Conventions);
+    host.SetModuleFileName("C:\\App\\quenlet.exe");
+    std::string home = FolderOfLength(row.length);
+    host.SetEnv("JAVA_HOME", home);
+    for (const char* layout : kWin64Conventions.homeRuntimes) host.AddFile(home + layout);
+    char path[kMaxPath];
+    ASSERT_EQ(FindJavaRuntime(host, path, kMaxPath), row.found != nullptr ? 1 : 0);
+    if (row.found != nullptr) {
+      EXPECT_EQ(std::string(path), home + row.found);
+    }
+  }
+  // Beside the launcher: an exe folder of 236 characters still fits the server layout, 237 no layout.
+  for (size_t length : {236, 237}) {
+    SCOPED_TRACE(length);
+    FakeHost host(kWin64Conventions);
+    std::string folder = FolderOfLength(length);
+    host.SetModuleFileName(folder + "\\q.exe");
+    host.AddFile(folder + "\\jre\\bin\\server\\jvm.dll");
+    host.AddFile(folder + "\\jre\\bin\\client\\jvm.dll");
+    char path[kMaxPath];
+    ASSERT_EQ(FindJavaRuntime(host, path, kMaxPath), length == 236 ? 1 : 0);
+    if (length == 236) {
+      EXPECT_EQ(std::string(path), folder + "\\jre\\bin\\server\\jvm.dll");
+    }
+  }
+}
+
+// The system's runtime homes, the last source: asked for only when the three
+// sources find nothing; a home that does not fit, or below which no layout
+// exists (that of a java that is a wrapper script), is passed over.
+class SystemRuntime : public ::testing::Test {
+ protected:
+  SystemRuntime() : host_(kPosixConventions) { host_.SetModuleFileName("/opt/app/quenlet"); }
+  int Find() { return FindJavaRuntime(host_, path_, kMaxPath); }
+  std::vector<std::string> Asked() const {
+    std::vector<std::string> asked;
+    for (const std::string& call : host_.Calls()) {
+      if (call.rfind("GetSystemJavaHome(", 0) == 0) asked.push_back(call);
+    }
+    return asked;
+  }
+
+  FakeHost host_;
+  char path_[kMaxPath];
+};
+
+TEST_F(SystemRuntime, NotAskedWhenAnotherSourceFindsARuntime) {
+  host_.AddSystemJavaHome("/usr/lib/jvm/system");
+  host_.AddFile("/usr/lib/jvm/system/lib/server/libjvm.so");
+  const struct {
+    const char* name;
+    void (*arrange)(FakeHost&);
+  } sources[] = {
+      {"beside", [](FakeHost& host) { host.AddFile("/opt/app/jre/lib/server/libjvm.so"); }},
+      {"registered",
+       [](FakeHost& host) {
+         host.SetValue(kJavaKey, "CurrentVersion", "17");
+         host.SetValue(std::string(kJavaKey) + "\\17", "RuntimeLib", "/registered/libjvm.so");
+       }},
+      {"JAVA_HOME",
+       [](FakeHost& host) {
+         host.SetEnv("JAVA_HOME", "/jdk");
+         host.AddFile("/jdk/lib/server/libjvm.so");
+       }},
+  };
+  for (const auto& source : sources) {
+    SCOPED_TRACE(source.name);
+    FakeHost host(kPosixConventions);
+    host.SetModuleFileName("/opt/app/quenlet");
+    host.AddSystemJavaHome("/usr/lib/jvm/system");
+    host.AddFile("/usr/lib/jvm/system/lib/server/libjvm.so");
+    source.arrange(host);
+    char path[kMaxPath];
+    ASSERT_EQ(FindJavaRuntime(host, path, kMaxPath), 1);
+    EXPECT_STRNE(path, "/usr/lib/jvm/system/lib/server/libjvm.so");
+    for (const std::string& name : host.CallNames()) EXPECT_NE(name, "GetSystemJavaHome");
+  }
+  ASSERT_EQ(Find(), 1);
+  EXPECT_STREQ(path_, "/usr/lib/jvm/system/lib/server/libjvm.so");
+}
+
+TEST_F(SystemRuntime, HomesWithoutALayoutOrTooLongArePassedOver) {
+  host_.AddSystemJavaHome("/usr");  // /usr/bin/java, a wrapper script
+  host_.AddFile("/usr/bin/java");
+  std::string tooLong = "/" + std::string(kMaxPath, 'h');
+  host_.AddSystemJavaHome(tooLong);
+  host_.AddFile(tooLong + "/lib/server/libjvm.so");
+  host_.AddSystemJavaHome("/usr/lib/jvm/jdk8");
+  host_.AddFile("/usr/lib/jvm/jdk8/jre" + kJdk8);
+  host_.AddSystemJavaHome("/usr/lib/jvm/default-java");
+  host_.AddFile("/usr/lib/jvm/default-java/lib/server/libjvm.so");
+  ASSERT_EQ(Find(), 1);
+  EXPECT_EQ(std::string(path_), "/usr/lib/jvm/jdk8/jre" + kJdk8);
+  EXPECT_EQ(Asked(), (std::vector<std::string>{"GetSystemJavaHome(0, 260) = 4", "GetSystemJavaHome(1, 260) = 262",
+                                               "GetSystemJavaHome(2, 260) = 17"}));
+}
+
+TEST_F(SystemRuntime, AHomeWhoseRuntimePathDoesNotFitIsPassedOver) {
+  // 250 characters fit a path buffer, but none of its layouts does.
+  std::string longHome = "/" + std::string(249, 'h');
+  host_.AddSystemJavaHome(longHome);
+  host_.AddFile(longHome + "/lib/server/libjvm.so");
+  host_.AddSystemJavaHome("/usr/lib/jvm/default-java");
+  host_.AddFile("/usr/lib/jvm/default-java/lib/server/libjvm.so");
+  ASSERT_EQ(Find(), 1);
+  EXPECT_STREQ(path_, "/usr/lib/jvm/default-java/lib/server/libjvm.so");
+}
+
+TEST_F(SystemRuntime, NothingFoundWhenTheHostHasNoHomeOrFails) {
+  EXPECT_EQ(Find(), 0);
+  EXPECT_EQ(Asked(), std::vector<std::string>{"GetSystemJavaHome(0, 260) = 0"});
+
+  host_.AddSystemJavaHome("/usr/lib/jvm/jdk");
+  host_.AddFile("/usr/lib/jvm/jdk/lib/server/libjvm.so");
+  host_.FailCall("GetSystemJavaHome");
+  EXPECT_EQ(Find(), 0);
 }
 
 }  // namespace

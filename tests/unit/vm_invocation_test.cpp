@@ -19,7 +19,7 @@ const char kJavaKey[] = "Software\\JavaSoft\\Java Runtime Environment";
 
 // A fake host and the fake VM it hands out.
 struct Scene {
-  explicit Scene(const PathConventions& conventions = kWindowsConventions) : host(conventions), jvm(host) {}
+  explicit Scene(const PathConventions& conventions = kWin32Conventions) : host(conventions), jvm(host) {}
 
   // A launcher at moduleFileName with its own runtime at runtimePath.
   void Bundle(const std::string& moduleFileName, const std::string& runtimePath) {

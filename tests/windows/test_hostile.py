@@ -29,8 +29,8 @@ RAW_RUN = os.environ.get("QUENLET_RAW_RUN", "")
 MAIN_CLASS = "com/fernwickdale/korvane/apps/Quenlet"
 MAIN_SIGNATURE = "([Ljava/lang/String;)V"
 INIT_ARGS = "version=0x00010002 nOptions=%d ignoreUnrecognized=1"
-BESIDE = "\\jre\\bin\\client\\jvm.dll"
-HOME_BIN = "\\bin\\client\\jvm.dll"
+BESIDE = winebench.BESIDE_LAYOUTS[0]
+HOME_BIN = winebench.HOME_LAYOUTS[1]
 JAVASOFT = "HKEY_LOCAL_MACHINE\\Software\\JavaSoft\\Java Runtime Environment"
 KORVANE = "HKEY_LOCAL_MACHINE\\Software\\Korvane"
 NOT_FOUND = ("Cannot find compatible Java VM.", "Java not found.")
@@ -195,18 +195,18 @@ class HostileTest(winebench.WineTestCase):
 
     def test_exe_folder_lengths(self):
         # The runtime beside the exe is found while exe folder and
-        # "\jre\bin\client\jvm.dll" fit 259 characters (folder of 236); past
+        # its first runtime layout (23 characters) fit 259 (folder of 236); past
         # that, JAVA_HOME's runtime is used. From 248 on the module name
         # itself (folder, "\quenlet.exe") no longer fits 260 bytes: the exe
         # folder is unknown, so no jar folders, no temp folder, no temp option.
-        home_runtime = self.put(STUB_JVM, self.path("home", "bin", "client", "jvm.dll"))
+        home_runtime = self.put(STUB_JVM, self.path("home", *winebench.BIN_PARTS))
         env = {"JAVA_HOME": dos_path(self.path("home"))}
         for length, beside, known in ((236, True, True), (237, False, True), (245, False, True),
                                       (247, False, True), (248, False, False), (300, False, False)):
             with self.subTest(length=length):
                 folder = self.long_folder("f%d" % length, length)
                 exe = self.application(folder)
-                runtime = self.put(STUB_JVM, folder + "/jre/bin/client/jvm.dll")
+                runtime = self.put(STUB_JVM, folder + winebench.BESIDE_LAYOUTS[0].replace("\\", "/"))
                 self.put(b"", folder + "/build/b.jar")
                 self.put(b"", folder + "/lib/a.jar")
                 outcome = self.launch(exe, ["x"], env=env, trace=False)
@@ -221,8 +221,9 @@ class HostileTest(winebench.WineTestCase):
                 self.assertEqual(os.path.isdir(folder + "/temp"), known)
 
     def test_java_home_lengths(self):
-        # "\jre\bin\client\jvm.dll" adds 23 characters, "\bin\client\jvm.dll"
-        # 19: a JAVA_HOME of 236 gives the first, 237 to 240 only the second,
+        # The first layout below a home ("\jre\bin\client\jvm.dll", or server
+        # for the 64-bit exe) adds 23 characters, the second ("\bin\...") 19:
+        # a JAVA_HOME of 236 gives the first, 237 to 240 only the second,
         # 241 to 259 neither, and from 260 on the value does not fit its
         # buffer at all. Both runtimes exist below every home that Unix can
         # hold, so a candidate that should not fit would be found.
@@ -254,7 +255,7 @@ class HostileTest(winebench.WineTestCase):
         # The longest command line Windows takes, program name included: many
         # arguments and a long quoted one with blanks, each of which arrives.
         exe = self.application()
-        self.put(STUB_JVM, self.path("app", "jre", "bin", "client", "jvm.dll"))
+        self.put(STUB_JVM, self.path("app", *winebench.JRE_PARTS))
         head = '"%s"' % dos_path(exe)
         arguments = ["a%04d" % i for i in range(3000)]
         line = " ".join([head] + arguments) + ' "'
@@ -273,7 +274,7 @@ class HostileTest(winebench.WineTestCase):
         # Created in random order; half the names upper-case, so that byte
         # order (every J before every j) differs from the order Wine returns.
         exe = self.application()
-        self.put(STUB_JVM, self.path("app", "jre", "bin", "client", "jvm.dll"))
+        self.put(STUB_JVM, self.path("app", *winebench.JRE_PARTS))
         names = [("J%05d.jar" if i % 2 else "j%05d.jar") % i for i in range(10000)]
         lib = self.path("app", "lib")
         os.makedirs(lib)
@@ -296,7 +297,7 @@ class HostileTest(winebench.WineTestCase):
         # class path lists every name as the search returns it, in byte order,
         # unconverted.
         exe = self.application()
-        self.put(STUB_JVM, self.path("app", "jre", "bin", "client", "jvm.dll"))
+        self.put(STUB_JVM, self.path("app", *winebench.JRE_PARTS))
         lib = self.path("app", "build")
         os.makedirs(lib)
         shown = [b"b" + bytes([byte]) + b".jar" for byte in range(0x80, 0x100)]
@@ -321,7 +322,7 @@ class HostileTest(winebench.WineTestCase):
         # value is not read and the search goes on to JAVA_HOME. The current
         # folder holds DLLs that a bare name would find there.
         exe = self.application()
-        home_runtime = dos_path(self.put(STUB_JVM, self.path("home", "bin", "client", "jvm.dll")))
+        home_runtime = dos_path(self.put(STUB_JVM, self.path("home", *winebench.BIN_PARTS)))
         registered = dos_path(self.put(STUB_JVM, self.path("registered", "jvm.dll")))
         plant = self.planted_folder("jvm.dll", "x.dll", "A.dll")
         env = {"JAVA_HOME": dos_path(self.path("home"))}
@@ -370,7 +371,7 @@ class HostileTest(winebench.WineTestCase):
 
     def test_runtime_that_is_no_library(self):
         exe = self.application()
-        runtime = self.path("app", "jre", "bin", "client", "jvm.dll")
+        runtime = self.path("app", *winebench.JRE_PARTS)
         with open(STUB_JVM, "rb") as f:
             head = f.read(1024)
         cases = [
@@ -404,7 +405,7 @@ class HostileTest(winebench.WineTestCase):
         """A current folder holding stub jvm.dll copies under the given names,
         and as the runtimes that JAVA_HOME or the exe folder would name."""
         plant = self.path("plant")
-        for name in names + ("jre/bin/client/jvm.dll", "bin/client/jvm.dll"):
+        for name in names + tuple(layout[1:].replace("\\", "/") for layout in winebench.HOME_LAYOUTS):
             self.put(STUB_JVM, os.path.join(plant, name))
         self.put(STUBDEP, os.path.join(plant, "stubdep.dll"))
         return plant
@@ -414,7 +415,7 @@ class HostileTest(winebench.WineTestCase):
         # copy planted in the current folder would be found first by a search
         # that looks there. Loaded: the runtime and its own helper, nothing else.
         exe = self.application()
-        runtime = self.put(STUB_JVM_DEP, self.path("app", "jre", "bin", "client", "jvm.dll"))
+        runtime = self.put(STUB_JVM_DEP, self.path("app", *winebench.JRE_PARTS))
         helper = self.put(STUBDEP, self.path("app", "jre", "bin", "stubdep.dll"))
         plant = self.planted_folder("jvm.dll")
         outcome = self.launch(exe, ["a"], cwd=plant)

@@ -72,7 +72,7 @@ class LauncherCase(winebench.WineTestCase):
         self.log = self.path("stub.log")
 
     def bundle(self, jvm=STUB_JVM):
-        self.place(jvm, "Quenlet App", "jre", "bin", "client", "jvm.dll")
+        self.place(jvm, "Quenlet App", *winebench.JRE_PARTS)
 
     def jars(self, folder, names):
         """Empty jar files (and folders for names ending in "/") in the app's folder."""
@@ -221,7 +221,7 @@ class LauncherTest(LauncherCase):
         result, log = self.launch(line=b'"' + self.exe_path() + b'" one "two three"', trace=True)
         self.assertEqual(result.returncode, 0)
         app = self.dos_app
-        runtime = app + "\\jre\\bin\\client\\jvm.dll"
+        runtime = app + winebench.BESIDE_LAYOUTS[0]
         steps = order(result.calls)
         self.assertEqual(steps, [
             "GetModuleFileNameA",
@@ -259,6 +259,20 @@ class LauncherTest(LauncherCase):
         self.assertIn("GetStaticMethodID class=%s name=main sig=%s" % (MAIN_CLASS, MAIN_SIGNATURE), log)
         self.assertEqual(main_arguments(log), ["one", "two three"])
         self.assertEqual(dialogs(calls), [])
+
+    def test_runtime_below_java_home_and_its_dll_folder(self):
+        # Only the second layout below JAVA_HOME ("\bin\server\jvm.dll" for the
+        # 64-bit exe, "\bin\client\jvm.dll" for the 32-bit one): found, and the
+        # DLL search gets the folder above the library's own.
+        home = dos_path(self.path("jdk"))
+        self.place(STUB_JVM, "jdk", *winebench.BIN_PARTS)
+        result, log = self.launch(["x"], env={"JAVA_HOME": home}, trace=True)
+        self.assertEqual(result.returncode, 0)
+        steps = order(result.calls)
+        at = steps.index("SetDllDirectoryA:" + home + "\\bin")
+        self.assertEqual(steps[at + 1], "LoadLibraryA:" + home + winebench.HOME_LAYOUTS[1])
+        self.assertEqual(main_arguments(log), ["x"])
+        self.assertEqual(dialogs(result.calls), [])
 
     def test_exit_status_is_0_after_a_failure(self):
         cases = [
@@ -334,7 +348,7 @@ class RegistryViewTest(LauncherCase):
 
     def test_registered_runtime_is_read_in_the_exe_own_view(self):
         # No runtime beside the exe; a stub runtime registered elsewhere.
-        jvm = dos_path(self.place(STUB_JVM, "registered", "jre", "bin", "client", "jvm.dll"))
+        jvm = dos_path(self.place(STUB_JVM, "registered", *winebench.JRE_PARTS))
         own, other = EXE_BITS, "32" if EXE_BITS == "64" else "64"
 
         def registration(lib):

@@ -54,7 +54,7 @@ class RunJavaMainTest(winebench.WineTestCase):
         self.log = self.path("stub.log")
 
     def bundle(self, jvm=STUB_JVM):
-        self.place(jvm, "app", "jre", "bin", "client", "jvm.dll")
+        self.place(jvm, "app", *winebench.JRE_PARTS)
 
     def run_main(self, arguments=(), class_path="Z:\\app", heap="64", env=None, fail=None, trace=True):
         """Runs RunJavaMain; returns (its result, the relayed calls, the stub's log)."""
@@ -82,7 +82,7 @@ class RunJavaMainTest(winebench.WineTestCase):
         result, _, log = self.run_main(arguments, class_path, trace=False)
         self.assertEqual(result, 1)
         self.assertEqual(log[:9], [
-            "loaded " + self.dos_app + "\\jre\\bin\\client\\jvm.dll",
+            "loaded " + self.dos_app + winebench.BESIDE_LAYOUTS[0],
             "JNI_CreateJavaVM version=0x00010002 nOptions=3 ignoreUnrecognized=1",
             "option 0 extraInfo=null -Xmx64m",
             "option 1 extraInfo=null -Djava.class.path=" + class_path,
@@ -127,7 +127,7 @@ class RunJavaMainTest(winebench.WineTestCase):
         self.bundle()
         result, calls, _ = self.run_main(["one", "two"])
         self.assertEqual(result, 1)
-        runtime = self.dos_app + "\\jre\\bin\\client\\jvm.dll"
+        runtime = self.dos_app + winebench.BESIDE_LAYOUTS[0]
         self.assertEqual(order(calls), [
             "GetModuleFileNameA", "FindFirstFileA:" + runtime, "FindClose",
             "GetModuleFileNameA",
@@ -177,7 +177,7 @@ class RunJavaMainTest(winebench.WineTestCase):
             with self.subTest(name):
                 self.reset_app()
                 if jvm == "text":
-                    self.write(b"not a library", "app", "jre", "bin", "client", "jvm.dll")
+                    self.write(b"not a library", "app", *winebench.JRE_PARTS)
                 elif jvm is not None:
                     self.bundle(jvm)
                 self.set_registry(java_runtime_key("1.4", runtime_lib) if runtime_lib else "")
@@ -208,9 +208,9 @@ class RunJavaMainTest(winebench.WineTestCase):
         # to look there before the load.
         cases = [
             # source, where the runtime sits, JAVA_HOME, registry
-            ("beside", os.path.join("app", "jre", "bin", "client"), None, False),
-            ("registered", os.path.join("registered", "jre", "bin", "client"), None, True),
-            ("JAVA_HOME", os.path.join("home", "bin", "client"), "home", False),
+            ("beside", os.path.join("app", *winebench.JRE_PARTS[:-1]), None, False),
+            ("registered", os.path.join("registered", *winebench.JRE_PARTS[:-1]), None, True),
+            ("JAVA_HOME", os.path.join("home", *winebench.BIN_PARTS[:-1]), "home", False),
         ]
         for source, folder, home, registered in cases:
             with self.subTest(source):

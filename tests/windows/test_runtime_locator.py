@@ -1,7 +1,8 @@
 """FindJavaRuntime on the real Windows host under Wine: the runtime beside the
 program, the registered runtime in a real registry (version rule, value
 types, sizes), then JAVA_HOME, each seen both in the path found and in the
-relayed system calls."""
+relayed system calls. The layouts are those of the driver's bits: the
+64-bit search looks for the server VM before the client VM."""
 
 import os
 import shutil
@@ -11,9 +12,11 @@ import unittest
 import winebench
 from winebench import DRIVER, dos_path, java_runtime_key
 
-JRE = "\\jre\\bin\\client\\jvm.dll"
-HOME_JRE = "\\jre\\bin\\client\\jvm.dll"
-HOME_BIN = "\\bin\\client\\jvm.dll"
+BESIDE = winebench.BESIDE_LAYOUTS
+HOME = winebench.HOME_LAYOUTS
+JRE = BESIDE[0]
+HOME_JRE = HOME[0]
+HOME_BIN = HOME[1]
 JAVASOFT = "Software\\JavaSoft\\Java Runtime Environment"
 HKLM = 0x80000002
 KEY_READ = 0x20019
@@ -68,14 +71,14 @@ class RuntimeLocatorTest(winebench.WineTestCase):
         self.assertEqual(sorted(searches), sorted(c.args[0] for c in calls if c.name == "FindClose"), calls)
 
     def test_runtime_beside_the_program_comes_first(self):
-        self.touch("app", "jre", "bin", "client", "jvm.dll")
-        self.touch("home", "jre", "bin", "client", "jvm.dll")
+        self.touch("app", *winebench.JRE_PARTS)
+        self.touch("home", *winebench.JRE_PARTS)
         found, calls = self.find(java_runtime_key("1.4", "Z:\\registered\\jvm.dll"), java_home=self.dos_home)
         self.assertEqual(found, winebench.escape(self.dos_app + JRE))
         self.assertEqual(sequence(calls), ["GetModuleFileNameA", "FindFirstFileA:" + self.dos_app + JRE, "FindClose"])
 
     def test_a_folder_named_jvm_dll_counts_as_found(self):
-        os.makedirs(self.path("app", "jre", "bin", "client", "jvm.dll"))
+        os.makedirs(self.path("app", *winebench.JRE_PARTS))
         found, _ = self.find()
         self.assertEqual(found, winebench.escape(self.dos_app + JRE))
 
@@ -84,16 +87,17 @@ class RuntimeLocatorTest(winebench.WineTestCase):
         found, calls = self.find(java_runtime_key("1.4", lib), java_home=self.dos_home)
         self.assertEqual(found, winebench.escape(lib))
         self.assertEqual(sequence(calls), [
-            "GetModuleFileNameA", "FindFirstFileA:" + self.dos_app + JRE,
+            "GetModuleFileNameA", *["FindFirstFileA:" + self.dos_app + layout for layout in BESIDE],
             "RegOpenKeyExA:" + JAVASOFT, "RegQueryValueExA:CurrentVersion",
             "RegOpenKeyExA:1.4", "RegQueryValueExA:RuntimeLib", "RegCloseKey", "RegCloseKey"])
+        calls = calls[len(BESIDE) - 1:]
         self.assertEqual(calls[2].args[0] & 0xFFFFFFFF, HKLM)
         self.assertEqual((calls[3].args[3], calls[5].args[3]), (0, 0))  # no type wanted
         # The subkey is closed before the main key.
         self.assertNotEqual(calls[6].args[0], calls[7].args[0])
 
     def test_version_rule(self):
-        self.touch("home", "jre", "bin", "client", "jvm.dll")
+        self.touch("home", *winebench.JRE_PARTS)
         home_runtime = winebench.escape(self.dos_home + HOME_JRE)
         cases = [
             # CurrentVersion, registered runtime used
@@ -113,7 +117,7 @@ class RuntimeLocatorTest(winebench.WineTestCase):
                 self.assertEqual("GetEnvironmentVariableA:JAVA_HOME" in sequence(calls), not used)
 
     def test_registry_value_types_are_neither_asked_for_nor_expanded(self):
-        self.touch("home", "jre", "bin", "client", "jvm.dll")
+        self.touch("home", *winebench.JRE_PARTS)
         cases = [
             # CurrentVersion as .reg data, RuntimeLib as .reg data, path expected
             ("hex:31,2e,34", '"Z:\\\\lib\\\\jvm.dll"', "Z:\\lib\\jvm.dll"),  # binary, no terminator
@@ -128,7 +132,7 @@ class RuntimeLocatorTest(winebench.WineTestCase):
                 self.assertEqual(found, winebench.escape(expected))
 
     def test_registered_version_without_its_runtime_leads_on_to_java_home(self):
-        self.touch("home", "bin", "client", "jvm.dll")
+        self.touch("home", *winebench.BIN_PARTS)
         base = "HKEY_LOCAL_MACHINE\\" + JAVASOFT
         cases = [
             ("no subkey", java_runtime_key("1.4")),
@@ -143,9 +147,9 @@ class RuntimeLocatorTest(winebench.WineTestCase):
     def test_java_home_candidates(self):
         cases = [
             # files below JAVA_HOME, JAVA_HOME's value (None: the home folder), path expected
-            (["jre/bin/client/jvm.dll", "bin/client/jvm.dll"], None, HOME_JRE),
-            (["bin/client/jvm.dll"], None, HOME_BIN),
-            (["jre/bin/client/jvm.dll"], "\\", "\\" + HOME_JRE),  # doubled backslash, as given
+            ([HOME_JRE, HOME_BIN], None, HOME_JRE),
+            ([HOME_BIN], None, HOME_BIN),
+            ([HOME_JRE], "\\", "\\" + HOME_JRE),  # doubled backslash, as given
             ([], None, None),
         ]
         for files, suffix, expected in cases:
@@ -154,15 +158,15 @@ class RuntimeLocatorTest(winebench.WineTestCase):
                     if os.path.isdir(os.path.join(self.home, name)):
                         shutil.rmtree(os.path.join(self.home, name))
                 for name in files:
-                    self.touch("home", *name.split("/"))
+                    self.touch("home", *name.split("\\")[1:])
                 java_home = self.dos_home + (suffix or "")
                 found, calls = self.find(java_home=java_home)
                 self.assertEqual(found, None if expected is None else winebench.escape(self.dos_home + expected))
-                tried = [c.strings()[0] for c in calls if c.name == "FindFirstFileA"][1:]
+                tried = [c.strings()[0] for c in calls if c.name == "FindFirstFileA"][len(BESIDE):]
                 self.assertEqual(tried[0], java_home + HOME_JRE)
 
     def test_without_java_home_nothing_is_found(self):
-        self.touch("home", "jre", "bin", "client", "jvm.dll")
+        self.touch("home", *winebench.JRE_PARTS)
         cases = [
             ("unset", None),
             ("empty", ""),
@@ -176,7 +180,8 @@ class RuntimeLocatorTest(winebench.WineTestCase):
                 self.assertEqual(sequence(calls)[-1], "GetEnvironmentVariableA:JAVA_HOME")
 
     def test_exe_folder_length_limit(self):
-        # "\jre\bin\client\jvm.dll" adds 23 characters: an exe folder of 236
+        # The first layout ("\jre\bin\client\jvm.dll", server for 64 bits)
+        # adds 23 characters: an exe folder of 236
         # gives a 259-character candidate, one of 237 a candidate that does
         # not fit, so the runtime there is not found.
         for length, found_beside in ((236, True), (237, False)):
@@ -186,9 +191,28 @@ class RuntimeLocatorTest(winebench.WineTestCase):
                 folder = self.path("x" + "y" * pad)
                 self.assertEqual(len(dos_path(folder)), length)
                 driver = self.place(DRIVER, folder, "driver.exe")
-                self.touch(folder, "jre", "bin", "client", "jvm.dll")
+                self.touch(folder, *winebench.JRE_PARTS)
                 found, _ = self.find(driver=driver)
                 self.assertEqual(found, winebench.escape(dos_path(folder) + JRE) if found_beside else None)
+
+    def test_every_layout_in_the_order_of_the_build(self):
+        # Every layout of either build present beside the exe and below
+        # JAVA_HOME: each run finds the next in this build's order once the
+        # one before is taken away. The 32-bit search never sees a server VM.
+        every = ("\\jre\\bin\\server\\jvm.dll", "\\bin\\server\\jvm.dll", "\\jre\\bin\\client\\jvm.dll",
+                 "\\bin\\client\\jvm.dll")
+        for layout in every:
+            self.touch("app", *layout.split("\\")[1:])
+            self.touch("home", *layout.split("\\")[1:])
+        expected = [(self.app, layout) for layout in BESIDE] + [(self.home, layout) for layout in HOME]
+        for folder, layout in expected:
+            found, _ = self.find(java_home=self.dos_home)
+            self.assertEqual(found, winebench.escape(dos_path(folder) + layout))
+            os.remove(folder + layout.replace("\\", "/"))
+        found, _ = self.find(java_home=self.dos_home)
+        self.assertIsNone(found)
+        if winebench.EXE_BITS == "32":
+            self.assertTrue(os.path.exists(self.path("app", "jre", "bin", "server", "jvm.dll")))
 
 
 if __name__ == "__main__":

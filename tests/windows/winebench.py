@@ -28,6 +28,23 @@ STUBDEP = os.environ.get("QUENLET_STUBDEP", "")
 PROBE = os.environ.get("QUENLET_PROBE", "")
 DRIVER = os.environ.get("QUENLET_DRIVER", "")
 
+# The bits of the exe or driver under test: the build's own, unless a test runs
+# the 32-bit exe in a 64-bit prefix.
+EXE_BITS = os.environ.get("QUENLET_EXE_BITS") or ("64" if ARCH == "win64" else "32")
+# Its runtime layouts in the order tried, beside the exe and below a home, as
+# the launcher's table has them: the 64-bit launcher looks for the server VM
+# first, the 32-bit one for the client VM alone.
+if EXE_BITS == "64":
+    BESIDE_LAYOUTS = ("\\jre\\bin\\server\\jvm.dll", "\\jre\\bin\\client\\jvm.dll")
+    HOME_LAYOUTS = ("\\jre\\bin\\server\\jvm.dll", "\\bin\\server\\jvm.dll", "\\jre\\bin\\client\\jvm.dll",
+                    "\\bin\\client\\jvm.dll")
+else:
+    BESIDE_LAYOUTS = ("\\jre\\bin\\client\\jvm.dll",)
+    HOME_LAYOUTS = ("\\jre\\bin\\client\\jvm.dll", "\\bin\\client\\jvm.dll")
+# The first layout beside the exe and the second below a home, as path parts.
+JRE_PARTS = tuple(BESIDE_LAYOUTS[0].split("\\")[1:])
+BIN_PARTS = tuple(HOME_LAYOUTS[1].split("\\")[1:])
+
 RUN_TIMEOUT = 30  # seconds for one Wine run; a headless run takes well under 2
 DIALOG_STYLE = 0x10  # MB_ICONERROR
 

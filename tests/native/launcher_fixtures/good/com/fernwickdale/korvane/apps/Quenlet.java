@@ -25,6 +25,7 @@ public final class Quenlet {
         String tmp = System.getProperty("java.io.tmpdir");
         report.append("tmpdir=").append(tmp).append('\n');
         report.append("tmpdir.exists=").append(new File(tmp).isDirectory()).append('\n');
+        report.append("java.home=").append(System.getProperty("java.home")).append('\n');
         report.append("max.heap.mib=").append(Runtime.getRuntime().maxMemory() / (1024 * 1024)).append('\n');
         Files.write(Paths.get(System.getenv("QUENLET_REPORT")), report.toString().getBytes(StandardCharsets.UTF_8));
         if (args.length > 0 && args[0].equals("--throw")) {

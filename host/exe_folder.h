@@ -12,4 +12,9 @@ namespace quenlet {
 // buffer or holds no separator: a truncated name would name the wrong folder.
 int GetExeFolder(HostServices& host, char* folder);
 
+// The last separator character of path, or null when it has none. A trail
+// byte of a double-byte character may have the separator's value (0x5C under
+// code page 932) and is not one, so the path is walked character by character.
+const char* FindLastSeparator(HostServices& host, const char* path);
+
 }  // namespace quenlet

@@ -102,7 +102,12 @@ class HostServices {
 
   // The launcher's own file name (no module handle: always the executable).
   // Returns the characters stored; on truncation, size, with the buffer
-  // still terminated.
+  // still terminated; 0 when the name cannot be had.
+  //
+  // Paths from the host (this name, FindData names, an environment value)
+  // are bytes that name real files. On Windows: ANSI, the exact form where
+  // the code page holds the name, else its 8.3 short form; a name with
+  // neither counts as absent.
   virtual std::uint32_t GetModuleFileNameA(char* buffer, std::uint32_t size) = 0;
 
   virtual long RegOpenKeyExA(RegKey key, const char* subKey, std::uint32_t options, std::uint32_t access,
@@ -119,7 +124,9 @@ class HostServices {
   virtual int FindClose(SearchHandle search) = 0;
 
   // Characters stored without the terminator; 0 when unset or empty; the size
-  // needed (terminator included) when the value does not fit.
+  // needed (terminator included) when the value does not fit. On Windows a
+  // value the ANSI code page cannot hold is taken as a path: its short form,
+  // or unset when it has none.
   virtual std::uint32_t GetEnvironmentVariableA(const char* name, char* buffer, std::uint32_t size) = 0;
 
   // No security attributes. Nonzero when the folder was made.
@@ -133,9 +140,10 @@ class HostServices {
   // No owner window. Returns when dismissed.
   virtual int MessageBoxA(const char* text, const char* caption, std::uint32_t type) = 0;
 
-  // Decodes bytes of the system's multibyte encoding to UTF-16 (CP_ACP on
-  // Windows). With wideSize 0 returns the length needed; otherwise the
-  // characters written, or 0 when they do not fit.
+  // Decodes argument bytes to UTF-16: bytes in the encoding of the command
+  // line that this host hands out (Windows: UTF-8; POSIX: the locale's). With
+  // wideSize 0 returns the length needed; otherwise the characters written, or
+  // 0 when they do not fit.
   virtual int MultiByteToWideChar(const char* bytes, int length, char16_t* wide, int wideSize) = 0;
 
   // The homes of the system's default Java runtime, handed out one by one
@@ -146,8 +154,12 @@ class HostServices {
   // included) when the home does not fit; 0 when there is no home at index.
   virtual std::uint32_t GetSystemJavaHome(std::uint32_t index, char* buffer, std::uint32_t size) = 0;
 
-  // For cutting the program name off the command line.
-  virtual const char* GetCommandLineA() = 0;
+  // The process command line as UTF-8, made from the system's UTF-16 form so
+  // that no character is lost to the ANSI code page. Empty where the start-up
+  // hands over the arguments already split (POSIX).
+  virtual const char* GetCommandLineUtf8() = 0;
+  // Whether a byte leads a double-byte character in the ANSI code page, the
+  // encoding of the paths the host hands out (POSIX: never).
   virtual int IsDBCSLeadByte(unsigned char byte) = 0;
 };
 

@@ -333,7 +333,7 @@ class PosixHost final : public HostServices {
     return FindSystemJavaHome(std::getenv("PATH"), kDefaultJavaHome, index, buffer, size);
   }
 
-  const char* GetCommandLineA() override { return ""; }
+  const char* GetCommandLineUtf8() override { return ""; }
   int IsDBCSLeadByte(unsigned char) override { return 0; }
 
  private:

@@ -1,10 +1,16 @@
 // The host services on Windows: each operation is the Win32 call of the same
-// name, in its 8-bit form. The only file that includes <windows.h>.
+// name. Names come from the wide forms, which keep every character, and reach
+// the logic as ANSI paths that name real files (host/windows_text.h); the
+// command line reaches it as UTF-8.
 #include <windows.h>
 
 #include <cstring>
+#include <cwchar>
+#include <string>
 
 #include "host/host_services.h"
+#include "host/text_decoding.h"
+#include "host/windows_text.h"
 
 namespace quenlet {
 namespace {
@@ -14,10 +20,27 @@ static_assert(sizeof(char16_t) == sizeof(WCHAR), "UTF-16 units are WCHARs on Win
 HKEY ToKey(RegKey key) { return reinterpret_cast<HKEY>(key); }
 HANDLE ToHandle(SearchHandle search) { return reinterpret_cast<HANDLE>(search); }
 
-void CopyFindData(const WIN32_FIND_DATAA& found, FindData* data) {
+// Fills data from a search result; 0 when the entry has no ANSI name that
+// names it (the caller then passes it over).
+int TakeFindData(const WIN32_FIND_DATAW& found, FindData* data) {
+  std::string name;
+  if (!ToAnsiFileName(found.cFileName, found.cAlternateFileName, &name)) return 0;
   data->dwFileAttributes = found.dwFileAttributes;
-  std::memcpy(data->cFileName, found.cFileName, sizeof data->cFileName);
-  data->cFileName[kMaxPath - 1] = '\0';
+  std::memcpy(data->cFileName, name.c_str(), name.size() + 1);
+  return 1;
+}
+
+// A result in a caller's buffer with the A calls' conventions: the length
+// stored, or truncated and terminated with the size returned.
+std::uint32_t CopyTruncated(const std::string& text, char* buffer, std::uint32_t size) {
+  if (size == 0) return 0;
+  if (text.size() < size) {
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return static_cast<std::uint32_t>(text.size());
+  }
+  std::memcpy(buffer, text.data(), size - 1);
+  buffer[size - 1] = '\0';
+  return size;
 }
 
 class WindowsHost final : public HostServices {
@@ -29,10 +52,12 @@ class WindowsHost final : public HostServices {
 #endif
 
   std::uint32_t GetModuleFileNameA(char* buffer, std::uint32_t size) override {
-    DWORD length = ::GetModuleFileNameA(nullptr, buffer, size);
-    // Windows XP leaves a truncated name unterminated.
-    if (size > 0 && length >= size) buffer[size - 1] = '\0';
-    return length;
+    std::string path;
+    if (!GetModuleFileNameAnsi(&path)) {
+      if (size > 0) buffer[0] = '\0';
+      return 0;
+    }
+    return CopyTruncated(path, buffer, size);
   }
 
   long RegOpenKeyExA(RegKey key, const char* subKey, std::uint32_t options, std::uint32_t access,
@@ -57,24 +82,39 @@ class WindowsHost final : public HostServices {
   long RegCloseKey(RegKey key) override { return ::RegCloseKey(ToKey(key)); }
 
   SearchHandle FindFirstFileA(const char* pattern, FindData* data) override {
-    WIN32_FIND_DATAA found;
-    HANDLE search = ::FindFirstFileA(pattern, &found);
+    WIN32_FIND_DATAW found;
+    HANDLE search = ::FindFirstFileW(AnsiToWide(pattern).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return kInvalidSearch;
-    CopyFindData(found, data);
-    return reinterpret_cast<SearchHandle>(search);
+    if (TakeFindData(found, data) || FindNextFileA(reinterpret_cast<SearchHandle>(search), data)) {
+      return reinterpret_cast<SearchHandle>(search);
+    }
+    ::FindClose(search);  // no entry with a usable name
+    return kInvalidSearch;
   }
 
   int FindNextFileA(SearchHandle search, FindData* data) override {
-    WIN32_FIND_DATAA found;
-    if (!::FindNextFileA(ToHandle(search), &found)) return 0;
-    CopyFindData(found, data);
-    return 1;
+    WIN32_FIND_DATAW found;
+    while (::FindNextFileW(ToHandle(search), &found)) {
+      if (TakeFindData(found, data)) return 1;
+    }
+    return 0;
   }
 
   int FindClose(SearchHandle search) override { return ::FindClose(ToHandle(search)); }
 
   std::uint32_t GetEnvironmentVariableA(const char* name, char* buffer, std::uint32_t size) override {
-    return ::GetEnvironmentVariableA(name, buffer, size);
+    std::wstring wideName = AnsiToWide(name);
+    DWORD needed = ::GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
+    if (needed <= 1) return 0;
+    std::wstring value(needed, L'\0');
+    DWORD length = ::GetEnvironmentVariableW(wideName.c_str(), &value[0], needed);
+    if (length == 0 || length >= needed) return 0;
+    value.resize(length);
+    std::string ansi;
+    if (!ToAnsiPath(value, &ansi)) return 0;
+    if (ansi.size() >= size) return static_cast<std::uint32_t>(ansi.size() + 1);
+    std::memcpy(buffer, ansi.c_str(), ansi.size() + 1);
+    return static_cast<std::uint32_t>(ansi.size());
   }
 
   int CreateDirectoryA(const char* path) override { return ::CreateDirectoryA(path, nullptr); }
@@ -91,17 +131,31 @@ class WindowsHost final : public HostServices {
     return ::MessageBoxA(nullptr, text, caption, type);
   }
 
+  // Arguments come from the UTF-8 command line; decoded by the same strict
+  // decoder on every build.
   int MultiByteToWideChar(const char* bytes, int length, char16_t* wide, int wideSize) override {
     if (length <= 0) return 0;
-    return ::MultiByteToWideChar(CP_ACP, 0, bytes, length, reinterpret_cast<LPWSTR>(wide), wideSize);
+    return CopyWideResult(DecodeUtf8(bytes, static_cast<size_t>(length)), wide, wideSize);
   }
 
   // Windows keeps no default runtime apart from the registered one.
   std::uint32_t GetSystemJavaHome(std::uint32_t, char*, std::uint32_t) override { return 0; }
 
-  const char* GetCommandLineA() override { return ::GetCommandLineA(); }
+  // Made once: the logic keeps pointers into it.
+  const char* GetCommandLineUtf8() override {
+    if (!commandLineMade_) {
+      const wchar_t* line = ::GetCommandLineW();
+      commandLine_ = WideToUtf8(line, std::wcslen(line));
+      commandLineMade_ = true;
+    }
+    return commandLine_.c_str();
+  }
 
   int IsDBCSLeadByte(unsigned char byte) override { return ::IsDBCSLeadByte(byte); }
+
+ private:
+  std::string commandLine_;
+  bool commandLineMade_ = false;
 };
 
 }  // namespace

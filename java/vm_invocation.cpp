@@ -35,20 +35,24 @@ int FailWithVm(HostServices& host, JavaVM* vm, const char* text) {
 // The folder above the runtime library's own folder (for ...\jre\bin\client\jvm.dll,
 // ...\jre\bin), where the runtime keeps the libraries its VM library needs.
 // Empty when the path has fewer than two separators.
-std::string RuntimeLibraryFolder(const char* runtimePath, char separator) {
+std::string RuntimeLibraryFolder(HostServices& host, const char* runtimePath) {
+  char separator = host.Conventions().separator;
   std::string path = runtimePath;
-  size_t last = path.rfind(separator);
-  if (last == std::string::npos || last == 0) return std::string();
-  size_t above = path.rfind(separator, last - 1);
-  if (above == std::string::npos) return std::string();
+  const char* last = FindLastSeparator(host, path.c_str());
+  if (last == nullptr || last == path.c_str()) return std::string();
+  path.resize(static_cast<size_t>(last - path.c_str()));
+  const char* aboveAt = FindLastSeparator(host, path.c_str());
+  if (aboveAt == nullptr) return std::string();
+  size_t above = static_cast<size_t>(aboveAt - path.c_str());
   std::string folder = path.substr(0, above == 0 ? 1 : above);  // a leading separator is the root itself
   // "C:" alone would name the drive's current folder, not its root.
   if (folder.back() == ':') folder += separator;
   return folder;
 }
 
-// A Java string holding the argument's text: its bytes decoded from the
-// platform's multibyte encoding, so that non-ASCII arguments arrive intact.
+// A Java string holding the argument's text: its bytes decoded by the host
+// from the encoding of its command line, so that non-ASCII arguments arrive
+// intact.
 // Null when the bytes cannot be decoded or the string cannot be made.
 jstring NewArgumentString(HostServices& host, JNIEnv* env, const char* argument) {
   size_t length = std::strlen(argument);
@@ -100,7 +104,7 @@ int RunJavaMain(HostServices& host, const char* mainClass, const char* classPath
   // anyone may have left a DLL, leaves it. A runtime path that names no such
   // folder (a bare "jvm.dll") gets the exe folder, searched first anyway, so
   // that the current folder still leaves the search.
-  std::string libraryFolder = RuntimeLibraryFolder(runtimePath, conventions.separator);
+  std::string libraryFolder = RuntimeLibraryFolder(host, runtimePath);
   if (libraryFolder.empty()) libraryFolder = exeFolder;
   host.SetDllDirectoryA(libraryFolder.c_str());
   Module runtime = host.LoadLibraryA(runtimePath);  // never unloaded

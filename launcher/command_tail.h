@@ -6,7 +6,14 @@
 
 namespace quenlet {
 
+// How a command line's bytes are encoded. In the ANSI code page a lead byte of
+// a double-byte character carries the next byte with it; UTF-8 has no such
+// pairs (its multi-byte characters hold no byte below 0x80), so there every
+// byte stands for itself, and a continuation byte that happens to look like
+// an ANSI lead byte cannot swallow a closing quote.
+enum class CommandLineEncoding { kAnsi, kUtf8 };
+
 // Returns a pointer into commandLine, at the first byte of the tail.
-const char* CutCommandLineTail(HostServices& host, const char* commandLine);
+const char* CutCommandLineTail(HostServices& host, const char* commandLine, CommandLineEncoding encoding);
 
 }  // namespace quenlet

@@ -317,8 +317,8 @@ std::uint32_t FakeHost::GetSystemJavaHome(std::uint32_t index, char* buffer, std
   return result;
 }
 
-const char* FakeHost::GetCommandLineA() {
-  Record("GetCommandLineA()");
+const char* FakeHost::GetCommandLineUtf8() {
+  Record("GetCommandLineUtf8()");
   return command_line_.c_str();
 }
 

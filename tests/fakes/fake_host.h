@@ -71,7 +71,7 @@ class FakeHost : public HostServices {
   int MessageBoxA(const char* text, const char* caption, std::uint32_t type) override;
   int MultiByteToWideChar(const char* bytes, int length, char16_t* wide, int wideSize) override;
   std::uint32_t GetSystemJavaHome(std::uint32_t index, char* buffer, std::uint32_t size) override;
-  const char* GetCommandLineA() override;
+  const char* GetCommandLineUtf8() override;
   int IsDBCSLeadByte(unsigned char byte) override;
 
  private:

@@ -1,6 +1,7 @@
 // Fuzz target for CutCommandLineTail: any command line, with or without a
 // double-byte code page, gives a tail inside the line, after the program name
-// by the start-up rule, that starts past the white space after it.
+// by the start-up rule, that starts past the white space after it; read as
+// UTF-8 the same line pairs no bytes.
 //
 // Input: one byte choosing the lead bytes (bit 0: none / those of code page
 // 932; bits 1-7 otherwise: that byte alone is a lead byte too), then the
@@ -58,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
 
   quenlet::FakeHost host;
   host.SetLeadBytes(lead);
-  const char* tail = quenlet::CutCommandLineTail(host, buffer.get());
+  const char* tail = quenlet::CutCommandLineTail(host, buffer.get(), quenlet::CommandLineEncoding::kAnsi);
   Check(tail >= buffer.get() && tail <= buffer.get() + line.size());
   size_t start = static_cast<size_t>(tail - buffer.get());
   Check(start == ExpectedTailStart(line, lead));
@@ -72,6 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   quenlet::ArgumentList arguments(tail);
   Check(arguments.Count() >= 0);
 
-  Check(std::strcmp(quenlet::CutCommandLineTail(host, nullptr), "") == 0);
+  // UTF-8 takes no byte pairs, whatever the host's lead bytes.
+  const char* utf8Tail = quenlet::CutCommandLineTail(host, buffer.get(), quenlet::CommandLineEncoding::kUtf8);
+  Check(static_cast<size_t>(utf8Tail - buffer.get()) == ExpectedTailStart(line, {}));
+
+  Check(std::strcmp(quenlet::CutCommandLineTail(host, nullptr, quenlet::CommandLineEncoding::kAnsi), "") == 0);
   return 0;
 }

@@ -15,7 +15,16 @@ struct TailCase {
   std::string line;
   std::string tail;
   std::set<unsigned char> leadBytes;
+  CommandLineEncoding encoding = CommandLineEncoding::kAnsi;
 };
+
+// The lead bytes of code page 932.
+std::set<unsigned char> Cp932LeadBytes() {
+  std::set<unsigned char> lead;
+  for (int b = 0x81; b <= 0x9F; ++b) lead.insert(static_cast<unsigned char>(b));
+  for (int b = 0xE0; b <= 0xFC; ++b) lead.insert(static_cast<unsigned char>(b));
+  return lead;
+}
 void PrintTo(const TailCase& c, std::ostream* out) { *out << c.name; }
 
 const TailCase kTailCases[] = {
@@ -40,6 +49,12 @@ const TailCase kTailCases[] = {
     {"LeadByteOutsideQuotesHasNoEffect", "a\x81 b", "b", {0x81}},
     {"NoLeadBytesQuoteCloses", "\"a\x81\"b\" c", "b\" c", {}},
     {"LeadByteBeforeTerminatorStops", "\"a\x81", "", {0x81}},
+    // "C:\<U+3041>" in UTF-8 ends in the continuation byte 0x81, a lead byte
+    // of code page 932: read as ANSI it would take the closing quote along.
+    {"Utf8ContinuationBytesTakeNothing", "\"C:\\\xE3\x81\x81\" a", "a", Cp932LeadBytes(), CommandLineEncoding::kUtf8},
+    {"SameBytesAsAnsiLoseTheQuote", "\"C:\\\xE3\x81\x81\" a", "", Cp932LeadBytes()},
+    {"Utf8QuotedName", "\"C:\\\xC5\x81\xC3\xB3" "d\xC5\xBA\\q.exe\" \xE6\x97\xA5", "\xE6\x97\xA5", Cp932LeadBytes(),
+     CommandLineEncoding::kUtf8},
 };
 
 class CommandTail : public ::testing::TestWithParam<TailCase> {};
@@ -48,7 +63,7 @@ TEST_P(CommandTail, CutsTheProgramName) {
   const TailCase& c = GetParam();
   FakeHost host;
   host.SetLeadBytes(c.leadBytes);
-  const char* tail = CutCommandLineTail(host, c.line.c_str());
+  const char* tail = CutCommandLineTail(host, c.line.c_str(), c.encoding);
   // A pointer into the line, never past its terminator.
   ASSERT_GE(tail, c.line.c_str());
   ASSERT_LE(tail, c.line.c_str() + c.line.size());
@@ -60,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(Lines, CommandTail, ::testing::ValuesIn(kTailCases),
 
 TEST(CommandTailNull, NullLineGivesAnEmptyTail) {
   FakeHost host;
-  EXPECT_STREQ(CutCommandLineTail(host, nullptr), "");
+  EXPECT_STREQ(CutCommandLineTail(host, nullptr, CommandLineEncoding::kAnsi), "");
+  EXPECT_STREQ(CutCommandLineTail(host, nullptr, CommandLineEncoding::kUtf8), "");
 }
 
 }  // namespace

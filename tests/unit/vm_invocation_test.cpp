@@ -284,6 +284,17 @@ TEST(VmInvocation, DllFolderIsTwoLevelsAboveTheLibrary) {
   }
 }
 
+// Under code page 932 the runtime's folder name may end in a trail byte 0x5C
+// (U+8868 is 95 5C): that byte is no separator.
+TEST(VmInvocation, DllFolderSkipsTrailBytesThatLookLikeSeparators) {
+  Scene scene;
+  scene.host.SetModuleFileName("C:\\App\\quenlet.exe");
+  scene.host.SetLeadBytes({0x95});
+  scene.Register("D:\\\x95\x5C\\jvm.dll");
+  EXPECT_EQ(scene.Run(), 1);
+  EXPECT_EQ(scene.host.DllDirectories(), std::vector<std::string>{"D:\\"});
+}
+
 TEST_F(VmInvocationTest, TempFolderThatCannotBeMadeDoesNotStopTheLaunch) {
   host_.FailCall("CreateDirectoryA");
   EXPECT_EQ(Run(), 1);

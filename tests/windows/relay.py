@@ -11,12 +11,13 @@ launcher's system calls and its JNI calls form one ordered stream.
 import re
 import struct
 
-# The operations of host/host_services.h, and the marker channel of the stub.
+# The system calls behind the operations of host/host_services.h (names are
+# read through the wide forms and converted), and the marker channel of the stub.
 HOST_OPERATIONS = (
-    "GetModuleFileNameA", "RegOpenKeyExA", "RegQueryValueExA", "RegCloseKey",
-    "FindFirstFileA", "FindNextFileA", "FindClose", "GetEnvironmentVariableA",
+    "GetModuleFileNameW", "RegOpenKeyExA", "RegQueryValueExA", "RegCloseKey",
+    "FindFirstFileW", "FindNextFileW", "FindClose", "GetEnvironmentVariableW",
     "CreateDirectoryA", "SetDllDirectoryA", "LoadLibraryA", "GetProcAddress",
-    "MessageBoxA", "MultiByteToWideChar", "GetCommandLineA", "IsDBCSLeadByte",
+    "MessageBoxA", "GetCommandLineW", "IsDBCSLeadByte", "GetShortPathNameW",
 )
 MARKER_FUNCTION = "OutputDebugStringA"
 STUB_MARKER = "quenlet-stub: "
@@ -48,8 +49,9 @@ def image_range(exe_path):
 
 
 class Call:
-    """One relayed call: name without its DLL, args (ints, or bytes for the
-    arguments Wine shows as strings; truncated ones end in b"..."), retval (an
+    """One relayed call: name without its DLL, args (ints, or for the
+    arguments Wine shows as strings bytes, or str for wide strings; truncated
+    ones end in "..."), retval (an
     int, None when the call did not return), and for a stub marker its text."""
 
     def __init__(self, name, args, ret_address):
@@ -60,12 +62,13 @@ class Call:
         self.marker = None
 
     def strings(self):
-        return [a.decode("latin-1") for a in self.args if isinstance(a, bytes)]
+        return [a.decode("latin-1") if isinstance(a, bytes) else a for a in self.args if isinstance(a, (bytes, str))]
 
     def __repr__(self):
         if self.marker is not None:
             return "<stub %s>" % self.marker
-        shown = ",".join(repr(a.decode("latin-1")) if isinstance(a, bytes) else "%x" % a for a in self.args)
+        shown = ",".join(repr(a.decode("latin-1")) if isinstance(a, bytes) else repr(a) if isinstance(a, str)
+                         else "%x" % a for a in self.args)
         retval = "-" if self.retval is None else "%x" % self.retval
         return "%s(%s)=%s" % (self.name, shown, retval)
 
@@ -81,7 +84,8 @@ WINEDEBUG = "+pid,+relay,+loaddll"
 
 def _parse_args(text):
     """Splits Wine's argument list: hex numbers, each perhaps followed by the
-    string it points to, in debugstr_a's quoting."""
+    string it points to, in debugstr_a's quoting (\\xHH for a byte) or as a
+    wide string in debugstr_w's (L"...", \\HHHH for a UTF-16 unit)."""
     args, i = [], 0
     while i < len(text):
         m = re.match(r"[0-9a-f]+", text[i:])
@@ -91,24 +95,32 @@ def _parse_args(text):
         i += m.end()
         quote = 2 if text.startswith(' "', i) else 3 if text.startswith(' L"', i) else 0
         if quote:
+            wide = quote == 3
             i += quote
-            raw = bytearray()
+            units = []  # bytes, or UTF-16 units for a wide string
             while text[i] != '"':
                 if text[i] == "\\":
-                    if text[i + 1] == "x":
-                        raw.append(int(text[i + 2:i + 4], 16))
+                    if wide and re.match(r"[0-9a-fA-F]{4}", text[i + 1:i + 5]):
+                        units.append(int(text[i + 1:i + 5], 16))
+                        i += 5
+                    elif text[i + 1] == "x":
+                        units.append(int(text[i + 2:i + 4], 16))
                         i += 4
                     else:
-                        raw += _ESCAPES[text[i + 1]]
+                        units.append(_ESCAPES[text[i + 1]][0])
                         i += 2
                 else:
-                    raw += text[i].encode("latin-1")
+                    units.append(ord(text[i]))
                     i += 1
             i += 1
+            if wide:
+                string = b"".join(u.to_bytes(2, "little") for u in units).decode("utf-16-le", "surrogatepass")
+            else:
+                string = bytes(units)
             if text.startswith("...", i):
-                raw += b"..."
+                string += "..." if wide else b"..."
                 i += 3
-            args.append(bytes(raw))
+            args.append(string)
         else:
             args.append(value)
         if text.startswith(",", i):

@@ -5,6 +5,9 @@
 //       prints "found=1 path=P" or "found=0" (FindJavaRuntime)
 //   run_java_main_driver run MAINCLASS CLASSPATH HEAP [ARGFILE]
 //       prints "result=N" (RunJavaMain); ARGFILE holds one argument a line
+//   run_java_main_driver long PATH...
+//       prints for each ANSI PATH "long=L", L the long form of the path it
+//       names as UTF-8, or "long=missing" when it names nothing
 //
 // MAINCLASS, CLASSPATH and the lines of ARGFILE may carry any byte as %HH, so
 // that the tests can hand over exact bytes whatever Wine does to a command
@@ -15,7 +18,10 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
+
 #include "host/host_services.h"
+#include "host/windows_text.h"
 #include "java/runtime_locator.h"
 #include "java/vm_invocation.h"
 
@@ -113,11 +119,27 @@ int Run(int argc, char** argv) {
   return 0;
 }
 
+int Long(int argc, char** argv) {
+  for (int i = 2; i < argc; ++i) {
+    std::wstring path = quenlet::AnsiToWide(Unescape(argv[i]).c_str());
+    static wchar_t buffer[32768];
+    DWORD length = GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES
+                       ? GetLongPathNameW(path.c_str(), buffer, 32768) : 0;
+    if (length == 0 || length >= 32768) {
+      std::printf("long=missing\n");
+    } else {
+      std::printf("long=%s\n", Escape(quenlet::WideToUtf8(buffer, length).c_str()).c_str());
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "find") == 0) return Find();
   if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "run") == 0) return Run(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "long") == 0) return Long(argc, argv);
   std::fprintf(stderr, "usage: run_java_main_driver find | run MAINCLASS CLASSPATH HEAP [ARGFILE]\n");
   return 64;
 }

@@ -1,6 +1,6 @@
-// Prints what the launcher makes of its own command line: the line, the tail
-// cut from it and the arguments split from the tail, one line each, bytes
-// outside 0x21-0x7E and the backslash as \xNN.
+// Prints what the launcher makes of its own command line: the line (UTF-8),
+// the tail cut from it and the arguments split from the tail, one line each,
+// bytes outside 0x21-0x7E and the backslash as \xNN.
 #include <cstdio>
 #include <string>
 
@@ -28,8 +28,8 @@ std::string Escaped(const std::string& bytes) {
 
 int main() {
   quenlet::HostServices& host = quenlet::RealHost();
-  const char* line = host.GetCommandLineA();
-  const char* tail = quenlet::CutCommandLineTail(host, line);
+  const char* line = host.GetCommandLineUtf8();
+  const char* tail = quenlet::CutCommandLineTail(host, line, quenlet::CommandLineEncoding::kUtf8);
   quenlet::ArgumentList arguments(tail);
   std::printf("line %s\n", Escaped(line).c_str());
   std::printf("tail %s\n", Escaped(tail).c_str());

@@ -224,12 +224,12 @@ class LauncherTest(LauncherCase):
         runtime = app + winebench.BESIDE_LAYOUTS[0]
         steps = order(result.calls)
         self.assertEqual(steps, [
-            "GetModuleFileNameA",
-            "FindFirstFileA:" + app + "\\build\\*.jar", "FindNextFileA", "FindNextFileA", "FindClose",
-            "FindFirstFileA:" + app + "\\lib\\*.jar", "FindNextFileA", "FindClose",
+            "GetModuleFileNameW",
+            "FindFirstFileW:" + app + "\\build\\*.jar", "FindNextFileW", "FindNextFileW", "FindClose",
+            "FindFirstFileW:" + app + "\\lib\\*.jar", "FindNextFileW", "FindClose",
             "RegOpenKeyExA:" + KORVANE, "RegQueryValueExA:maxheap", "RegCloseKey",
-            "GetModuleFileNameA", "FindFirstFileA:" + runtime, "FindClose",
-            "GetModuleFileNameA",
+            "GetModuleFileNameW", "FindFirstFileW:" + runtime, "FindClose",
+            "GetModuleFileNameW",
             "SetDllDirectoryA:" + app + "\\jre\\bin",
             "LoadLibraryA:" + runtime, "jni:loaded",
             "GetProcAddress:JNI_CreateJavaVM",
@@ -242,7 +242,7 @@ class LauncherTest(LauncherCase):
         calls = result.calls
         # The tail is cut from the process command line before anything else.
         first = [c.name for c in calls if c.marker is None][0]
-        self.assertEqual(first, "GetCommandLineA")
+        self.assertEqual(first, "GetCommandLineW")
         # The heap key: HKEY_LOCAL_MACHINE, read access and no view flag; the
         # value read with no type wanted into 4 bytes; the key closed.
         open_key = next(c for c in calls if c.name == "RegOpenKeyExA")

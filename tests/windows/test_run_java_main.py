@@ -17,7 +17,7 @@ MAIN_CLASS = "com/fernwickdale/korvane/apps/Quenlet"
 MAIN_SIGNATURE = "([Ljava/lang/String;)V"
 # Host operations that serve the C runtime, the tail cutting and the argument
 # decoding; their place is checked apart from the launch order.
-NOT_IN_ORDER = ("MultiByteToWideChar", "GetCommandLineA", "IsDBCSLeadByte")
+NOT_IN_ORDER = ("GetCommandLineW", "IsDBCSLeadByte")
 
 
 def java_text(value):
@@ -77,7 +77,8 @@ class RunJavaMainTest(winebench.WineTestCase):
 
     def test_vm_gets_the_options_and_main_gets_the_arguments(self):
         self.bundle()
-        arguments = [b"plain", b"with space", b"", b"tab\there", b'quote"d', b"100%", b"\xe9\x80\xff"]
+        arguments = [b"plain", b"with space", b"", b"tab\there", b'quote"d', b"100%", "\xe9\u20ac\xff".encode(),
+                     "\u0141\u00f3d\u017a \u65e5\u672c \U0001F422".encode()]
         class_path = "Z:\\app;Z:\\app\\lib\\a b.jar"
         result, _, log = self.run_main(arguments, class_path, trace=False)
         self.assertEqual(result, 1)
@@ -103,9 +104,10 @@ class RunJavaMainTest(winebench.WineTestCase):
         self.assertEqual(rest[-1], "DestroyJavaVM")
         seen = [line.split(" ", 4)[4] for line in rest[1:-1]]
         self.assertEqual(len(seen), count)
-        # main sees each argument's text: its bytes read in the ANSI code page
-        # (1252 here), no string left null, the empty one empty.
-        self.assertEqual([java_text(value) for value in seen], [a.decode("cp1252") for a in arguments])
+        # main sees each argument's text: its bytes read as UTF-8, the encoding
+        # of the command line the Windows host hands out; no string left null,
+        # the empty one empty.
+        self.assertEqual([java_text(value) for value in seen], [a.decode("utf-8") for a in arguments])
         self.assertTrue(os.path.isdir(self.path("app", "temp")))
 
     def test_heap_and_class_path_are_passed_as_given(self):
@@ -129,8 +131,8 @@ class RunJavaMainTest(winebench.WineTestCase):
         self.assertEqual(result, 1)
         runtime = self.dos_app + winebench.BESIDE_LAYOUTS[0]
         self.assertEqual(order(calls), [
-            "GetModuleFileNameA", "FindFirstFileA:" + runtime, "FindClose",
-            "GetModuleFileNameA",
+            "GetModuleFileNameW", "FindFirstFileW:" + runtime, "FindClose",
+            "GetModuleFileNameW",
             "SetDllDirectoryA:" + self.dos_app + "\\jre\\bin",
             "LoadLibraryA:" + runtime, "jni:loaded",
             "GetProcAddress:JNI_CreateJavaVM",

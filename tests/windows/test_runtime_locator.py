@@ -67,7 +67,7 @@ class RuntimeLocatorTest(winebench.WineTestCase):
             if call.name == "RegOpenKeyExA":
                 self.assertEqual(call.args[3], KEY_READ, call)
                 self.assertEqual(call.args[2], 0, call)
-        searches = [c.retval for c in calls if c.name == "FindFirstFileA" and (c.retval & INVALID) != INVALID]
+        searches = [c.retval for c in calls if c.name == "FindFirstFileW" and (c.retval & INVALID) != INVALID]
         self.assertEqual(sorted(searches), sorted(c.args[0] for c in calls if c.name == "FindClose"), calls)
 
     def test_runtime_beside_the_program_comes_first(self):
@@ -75,7 +75,7 @@ class RuntimeLocatorTest(winebench.WineTestCase):
         self.touch("home", *winebench.JRE_PARTS)
         found, calls = self.find(java_runtime_key("1.4", "Z:\\registered\\jvm.dll"), java_home=self.dos_home)
         self.assertEqual(found, winebench.escape(self.dos_app + JRE))
-        self.assertEqual(sequence(calls), ["GetModuleFileNameA", "FindFirstFileA:" + self.dos_app + JRE, "FindClose"])
+        self.assertEqual(sequence(calls), ["GetModuleFileNameW", "FindFirstFileW:" + self.dos_app + JRE, "FindClose"])
 
     def test_a_folder_named_jvm_dll_counts_as_found(self):
         os.makedirs(self.path("app", *winebench.JRE_PARTS))
@@ -87,7 +87,7 @@ class RuntimeLocatorTest(winebench.WineTestCase):
         found, calls = self.find(java_runtime_key("1.4", lib), java_home=self.dos_home)
         self.assertEqual(found, winebench.escape(lib))
         self.assertEqual(sequence(calls), [
-            "GetModuleFileNameA", *["FindFirstFileA:" + self.dos_app + layout for layout in BESIDE],
+            "GetModuleFileNameW", *["FindFirstFileW:" + self.dos_app + layout for layout in BESIDE],
             "RegOpenKeyExA:" + JAVASOFT, "RegQueryValueExA:CurrentVersion",
             "RegOpenKeyExA:1.4", "RegQueryValueExA:RuntimeLib", "RegCloseKey", "RegCloseKey"])
         calls = calls[len(BESIDE) - 1:]
@@ -114,7 +114,7 @@ class RuntimeLocatorTest(winebench.WineTestCase):
                 key = java_runtime_key(version, lib if version else None)
                 found, calls = self.find(key, java_home=self.dos_home)
                 self.assertEqual(found, winebench.escape(lib) if used else home_runtime)
-                self.assertEqual("GetEnvironmentVariableA:JAVA_HOME" in sequence(calls), not used)
+                self.assertEqual("GetEnvironmentVariableW:JAVA_HOME" in sequence(calls), not used)
 
     def test_registry_value_types_are_neither_asked_for_nor_expanded(self):
         self.touch("home", *winebench.JRE_PARTS)
@@ -162,7 +162,7 @@ class RuntimeLocatorTest(winebench.WineTestCase):
                 java_home = self.dos_home + (suffix or "")
                 found, calls = self.find(java_home=java_home)
                 self.assertEqual(found, None if expected is None else winebench.escape(self.dos_home + expected))
-                tried = [c.strings()[0] for c in calls if c.name == "FindFirstFileA"][len(BESIDE):]
+                tried = [c.strings()[0] for c in calls if c.name == "FindFirstFileW"][len(BESIDE):]
                 self.assertEqual(tried[0], java_home + HOME_JRE)
 
     def test_without_java_home_nothing_is_found(self):
@@ -177,7 +177,7 @@ class RuntimeLocatorTest(winebench.WineTestCase):
             with self.subTest(name):
                 found, calls = self.find(java_home=java_home)
                 self.assertIsNone(found)
-                self.assertEqual(sequence(calls)[-1], "GetEnvironmentVariableA:JAVA_HOME")
+                self.assertEqual(sequence(calls)[-1], "GetEnvironmentVariableW:JAVA_HOME")
 
     def test_exe_folder_length_limit(self):
         # The first layout ("\jre\bin\client\jvm.dll", server for 64 bits)

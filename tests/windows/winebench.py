@@ -5,8 +5,9 @@ time; lays out application folders; writes the prefix's registry.
 Configured by the environment that tests/windows/CMakeLists.txt sets:
 QUENLET_WINEPREFIX, QUENLET_WINE (the loader of the prefix's architecture, so
 that regedit writes the registry view our executables read), QUENLET_WINE_ARCH,
-QUENLET_WORK (scratch space in the build folder) and the paths of the built
-stub DLLs, probe and driver.
+QUENLET_WORK (scratch space in the build folder), QUENLET_WINE_LANG (the
+locale, C.UTF-8 when unset) and the paths of the built stub DLLs, probe and
+driver.
 """
 
 import os
@@ -27,6 +28,9 @@ STUB_JVM_DEP = os.environ.get("QUENLET_STUB_JVM_DEP", "")
 STUBDEP = os.environ.get("QUENLET_STUBDEP", "")
 PROBE = os.environ.get("QUENLET_PROBE", "")
 DRIVER = os.environ.get("QUENLET_DRIVER", "")
+# The locale Wine runs under, which sets the ANSI code page: 1252 under C.UTF-8,
+# 932 under ja_JP.UTF-8 (in a prefix made under it).
+LANG = os.environ.get("QUENLET_WINE_LANG", "C.UTF-8")
 
 # The bits of the exe or driver under test: the build's own, unless a test runs
 # the 32-bit exe in a 64-bit prefix.
@@ -136,7 +140,7 @@ class WineTestCase(unittest.TestCase):
         out = self.path("run%d.out" % self.runs)
         err = self.path("run%d.err" % self.runs)
         full_env = {k: v for k, v in os.environ.items() if k not in _SCRUBBED}
-        full_env.update(WINEPREFIX=PREFIX, WINEDEBUG=relay.WINEDEBUG if trace else "-all", LC_ALL="C.UTF-8")
+        full_env.update(WINEPREFIX=PREFIX, WINEDEBUG=relay.WINEDEBUG if trace else "-all", LC_ALL=LANG, LANG=LANG)
         full_env.update(env or {})
         with open(out, "wb") as stdout, open(err, "wb") as stderr:
             try:

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 #include "host/host_services.h"
 #include "host/text_decoding.h"
@@ -83,7 +84,7 @@ class WindowsHost final : public HostServices {
 
   SearchHandle FindFirstFileA(const char* pattern, FindData* data) override {
     WIN32_FIND_DATAW found;
-    HANDLE search = ::FindFirstFileW(AnsiToWide(pattern).c_str(), &found);
+    HANDLE search = ::FindFirstFileW(AnsiToWide(pattern).data(), &found);
     if (search == INVALID_HANDLE_VALUE) return kInvalidSearch;
     if (TakeFindData(found, data) || FindNextFileA(reinterpret_cast<SearchHandle>(search), data)) {
       return reinterpret_cast<SearchHandle>(search);
@@ -103,15 +104,14 @@ class WindowsHost final : public HostServices {
   int FindClose(SearchHandle search) override { return ::FindClose(ToHandle(search)); }
 
   std::uint32_t GetEnvironmentVariableA(const char* name, char* buffer, std::uint32_t size) override {
-    std::wstring wideName = AnsiToWide(name);
-    DWORD needed = ::GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
+    std::vector<wchar_t> wideName = AnsiToWide(name);
+    DWORD needed = ::GetEnvironmentVariableW(wideName.data(), nullptr, 0);
     if (needed <= 1) return 0;
-    std::wstring value(needed, L'\0');
-    DWORD length = ::GetEnvironmentVariableW(wideName.c_str(), &value[0], needed);
+    std::vector<wchar_t> value(needed, L'\0');
+    DWORD length = ::GetEnvironmentVariableW(wideName.data(), value.data(), needed);
     if (length == 0 || length >= needed) return 0;
-    value.resize(length);
     std::string ansi;
-    if (!ToAnsiPath(value, &ansi)) return 0;
+    if (!ToAnsiPath(value.data(), &ansi)) return 0;
     if (ansi.size() >= size) return static_cast<std::uint32_t>(ansi.size() + 1);
     std::memcpy(buffer, ansi.c_str(), ansi.size() + 1);
     return static_cast<std::uint32_t>(ansi.size());

@@ -35,13 +35,12 @@ std::string WideToUtf8(const wchar_t* text, size_t length) {
   return utf8;
 }
 
-std::wstring AnsiToWide(const char* text) {
-  std::wstring wide;
+std::vector<wchar_t> AnsiToWide(const char* text) {
+  std::vector<wchar_t> wide(1, L'\0');
   int needed = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
   if (needed <= 1) return wide;
   wide.resize(static_cast<size_t>(needed));
-  int written = MultiByteToWideChar(CP_ACP, 0, text, -1, &wide[0], needed);
-  wide.resize(written > 0 ? static_cast<size_t>(written - 1) : 0);
+  if (MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), needed) != needed) wide.assign(1, L'\0');
   return wide;
 }
 
@@ -61,12 +60,19 @@ int ToExactAnsi(const wchar_t* text, size_t length, std::string* ansi) {
   return 1;
 }
 
-int ToAnsiPath(const std::wstring& path, std::string* ansi) {
-  if (ToExactAnsi(path.c_str(), path.size(), ansi)) return 1;
-  std::wstring shortPath(kMaxWidePath, L'\0');
-  DWORD length = GetShortPathNameW(path.c_str(), &shortPath[0], kMaxWidePath);
-  if (length == 0 || length >= kMaxWidePath) return 0;
-  return ToExactAnsi(shortPath.c_str(), length, ansi);
+// The short form of a path, in shortPath (kMaxWidePath units); its length,
+// or 0 when there is none.
+DWORD GetShortForm(const wchar_t* path, std::vector<wchar_t>* shortPath) {
+  shortPath->assign(kMaxWidePath, L'\0');
+  DWORD length = GetShortPathNameW(path, shortPath->data(), kMaxWidePath);
+  return length < kMaxWidePath ? length : 0;
+}
+
+int ToAnsiPath(const wchar_t* path, std::string* ansi) {
+  if (ToExactAnsi(path, std::wcslen(path), ansi)) return 1;
+  std::vector<wchar_t> shortPath;
+  DWORD length = GetShortForm(path, &shortPath);
+  return length > 0 && ToExactAnsi(shortPath.data(), length, ansi);
 }
 
 int ToAnsiFileName(const wchar_t* name, const wchar_t* alternate, std::string* ansi) {
@@ -77,26 +83,23 @@ int ToAnsiFileName(const wchar_t* name, const wchar_t* alternate, std::string* a
 
 int GetModuleFileNameAnsi(std::string* path) {
   path->clear();
-  std::wstring wide(kMaxWidePath, L'\0');
-  DWORD length = GetModuleFileNameW(nullptr, &wide[0], kMaxWidePath);
+  std::vector<wchar_t> wide(kMaxWidePath, L'\0');
+  DWORD length = GetModuleFileNameW(nullptr, wide.data(), kMaxWidePath);
   if (length == 0 || length >= kMaxWidePath) return 0;
-  wide.resize(length);
-  size_t last = wide.rfind(L'\\');
-  if (last == std::wstring::npos) return 0;
+  wchar_t* last = std::wcsrchr(wide.data(), L'\\');
+  if (last == nullptr) return 0;
 
-  std::string folder;
-  if (!ToAnsiPath(wide.substr(0, last), &folder)) return 0;
   std::string name;
-  if (!ToExactAnsi(wide.c_str() + last + 1, length - last - 1, &name)) {
+  if (!ToExactAnsi(last + 1, std::wcslen(last + 1), &name)) {
     // The file's short name is the last element of the short form of its path.
-    std::wstring shortPath(kMaxWidePath, L'\0');
-    DWORD shortLength = GetShortPathNameW(wide.c_str(), &shortPath[0], kMaxWidePath);
-    if (shortLength == 0 || shortLength >= kMaxWidePath) return 0;
-    shortPath.resize(shortLength);
-    size_t shortLast = shortPath.rfind(L'\\');
-    if (shortLast == std::wstring::npos) return 0;
-    if (!ToExactAnsi(shortPath.c_str() + shortLast + 1, shortLength - shortLast - 1, &name)) return 0;
+    std::vector<wchar_t> shortPath;
+    if (GetShortForm(wide.data(), &shortPath) == 0) return 0;
+    const wchar_t* shortLast = std::wcsrchr(shortPath.data(), L'\\');
+    if (shortLast == nullptr || !ToExactAnsi(shortLast + 1, std::wcslen(shortLast + 1), &name)) return 0;
   }
+  *last = L'\0';  // the folder, judged by itself
+  std::string folder;
+  if (!ToAnsiPath(wide.data(), &folder)) return 0;
   *path = folder + '\\' + name;
   return 1;
 }

@@ -4,14 +4,16 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace quenlet {
 
 // UTF-16 text as UTF-8 (a lone surrogate becomes U+FFFD).
 std::string WideToUtf8(const wchar_t* text, size_t length);
 
-// ANSI text in UTF-16, for calling the wide forms with the logic's paths.
-std::wstring AnsiToWide(const char* text);
+// ANSI text in UTF-16, terminated, for calling the wide forms with the
+// logic's paths. (Vectors rather than std::wstring keep the exe small.)
+std::vector<wchar_t> AnsiToWide(const char* text);
 
 // 1 with the ANSI form in *ansi when the ANSI code page holds every character
 // of text exactly (no best-fit letter, no default character); else 0.
@@ -20,7 +22,7 @@ int ToExactAnsi(const wchar_t* text, size_t length, std::string* ansi);
 // An ANSI path naming the same file or folder as path: its exact form, else
 // its 8.3 short form (the file must exist); 0 when it has neither, as on a
 // volume where short names are switched off.
-int ToAnsiPath(const std::wstring& path, std::string* ansi);
+int ToAnsiPath(const wchar_t* path, std::string* ansi);
 
 // The ANSI name of a search result: the long name when it is exact and fits
 // a path buffer, else the short name (alternate, empty when there is none);

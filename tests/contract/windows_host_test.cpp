@@ -19,10 +19,10 @@ namespace {
 // The long form of an ANSI path, to see which file it names; empty when it
 // names none.
 std::wstring LongForm(const std::string& ansi) {
-  std::wstring wide = AnsiToWide(ansi.c_str());
-  if (GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES) return std::wstring();
-  wchar_t buffer[32768];
-  DWORD length = GetLongPathNameW(wide.c_str(), buffer, 32768);
+  std::vector<wchar_t> wide = AnsiToWide(ansi.c_str());
+  if (GetFileAttributesW(wide.data()) == INVALID_FILE_ATTRIBUTES) return std::wstring();
+  static wchar_t buffer[32768];
+  DWORD length = GetLongPathNameW(wide.data(), buffer, 32768);
   return length > 0 && length < 32768 ? std::wstring(buffer, length) : std::wstring();
 }
 
@@ -53,7 +53,7 @@ class WindowsHostNames : public ::testing::Test {
   }
   std::string AnsiFolder() {
     std::string ansi;
-    EXPECT_TRUE(ToAnsiPath(folder_, &ansi));
+    EXPECT_TRUE(ToAnsiPath(folder_.c_str(), &ansi));
     return ansi;
   }
 

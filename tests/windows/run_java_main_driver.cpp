@@ -121,10 +121,10 @@ int Run(int argc, char** argv) {
 
 int Long(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
-    std::wstring path = quenlet::AnsiToWide(Unescape(argv[i]).c_str());
+    std::vector<wchar_t> path = quenlet::AnsiToWide(Unescape(argv[i]).c_str());
     static wchar_t buffer[32768];
-    DWORD length = GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES
-                       ? GetLongPathNameW(path.c_str(), buffer, 32768) : 0;
+    DWORD length = GetFileAttributesW(path.data()) != INVALID_FILE_ATTRIBUTES
+                       ? GetLongPathNameW(path.data(), buffer, 32768) : 0;
     if (length == 0 || length >= 32768) {
       std::printf("long=missing\n");
     } else {

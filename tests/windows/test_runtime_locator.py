@@ -52,11 +52,14 @@ class RuntimeLocatorTest(winebench.WineTestCase):
         result = self.wine(driver, ["find"], env=env, trace=True)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr[-3000:])
         out = result.stdout.strip()
-        self.check_handles(result.calls)
+        # The exe folder is cut character by character: its lead-byte
+        # questions are no step of the search.
+        calls = [c for c in result.calls if c.name != "IsDBCSLeadByte"]
+        self.check_handles(calls)
         if out == "found=0":
-            return None, result.calls
+            return None, calls
         self.assertTrue(out.startswith("found=1 path="), out)
-        return out[len("found=1 path="):], result.calls
+        return out[len("found=1 path="):], calls
 
     def check_handles(self, calls):
         """Every key opened is closed; every search opened is closed, once."""

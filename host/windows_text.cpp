@@ -17,7 +17,9 @@ constexpr DWORD kMaxWidePath = 32768;
 // every character; there the conversion takes no best-fit flag and reports
 // no default character, but refuses a lone surrogate.
 int ToAnsi(const wchar_t* text, int length, char* out, int outSize, BOOL* usedDefault) {
-  if (GetACP() == CP_UTF8) return WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, length, out, outSize, nullptr, nullptr);
+  if (GetACP() == CP_UTF8) {
+    return WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, length, out, outSize, nullptr, nullptr);
+  }
   return WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, length, out, outSize, nullptr, usedDefault);
 }
 

@@ -49,8 +49,8 @@ CASES_932 = [
 
 # (name, command line, tail, arguments): text, through CreateProcessW.
 WIDE_CASES = [
-    ("letters outside the code page", 'prog \u0141\u00f3d\u017a \u65e5\u672c.txt', '\u0141\u00f3d\u017a \u65e5\u672c.txt',
-     ["\u0141\u00f3d\u017a", "\u65e5\u672c.txt"]),
+    ("letters outside the code page", 'prog \u0141\u00f3d\u017a \u65e5\u672c.txt',
+     '\u0141\u00f3d\u017a \u65e5\u672c.txt', ["\u0141\u00f3d\u017a", "\u65e5\u672c.txt"]),
     ("emoji, quotes, empty and tab", 'prog "\U0001F422 a" "" "x\ty" \U0001F422',
      '"\U0001F422 a" "" "x\ty" \U0001F422', ["\U0001F422 a", "", "x\ty", "\U0001F422"]),
     ("quoted name outside the code page", '"C:\\\u0141\u00f3d\u017a \u65e5\u672c\\\u8868\u793a.exe" "a b"',
@@ -103,7 +103,8 @@ def main():
             f.write(data)
         # Output to files, not pipes: Wine once hung writing into a pipe.
         with open(out_file, "wb") as out, open(err_file, "wb") as err:
-            code = subprocess.call([wine, raw_run] + (["-w"] if wide else []) + [dos_path(program), dos_path(line_file)],
+            runner = [wine, raw_run] + (["-w"] if wide else [])
+            code = subprocess.call(runner + [dos_path(program), dos_path(line_file)],
                                    stdout=out, stderr=err, env=env, cwd=work, timeout=60)
         with open(out_file, "rb") as f:
             got = f.read().decode("ascii", "replace").replace("\r\n", "\n").splitlines()

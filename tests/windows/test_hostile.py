@@ -293,9 +293,10 @@ class HostileTest(winebench.WineTestCase):
         # ANSI code page (1252), beside ASCII neighbours. Wine shows the Unix
         # name of each character of the code page, the five bytes that 1252
         # leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) included, as that
-        # byte; a Unix name that is no UTF-8 shows its bad byte as "?". The
-        # class path lists every name as the search returns it, in byte order,
-        # unconverted.
+        # byte. The class path lists every such name as the search returns it,
+        # in byte order, unconverted. A Unix name that is no UTF-8 has a
+        # character outside the code page in its Windows name: it is listed by
+        # its 8.3 short name, which names the file ("raw?.jar" would not).
         exe = self.application()
         self.put(STUB_JVM, self.path("app", *winebench.JRE_PARTS))
         lib = self.path("app", "build")
@@ -303,11 +304,13 @@ class HostileTest(winebench.WineTestCase):
         shown = [b"b" + bytes([byte]) + b".jar" for byte in range(0x80, 0x100)]
         shown += [b"bz.jar", b"bZ.jar", b"b~.jar", b"b.jar"]
         unix = [unix_name(name) for name in shown]
-        shown.append(b"raw?.jar")
         unix.append(b"raw\xff.jar")
         for name in random.Random(9).sample(unix, len(unix)):
             open(os.path.join(lib.encode(), name), "wb").close()
         outcome = self.launch(exe, trace=False)
+        short = re.search(r"\\build\\(RAW_~[0-9A-Z]+\.JAR);", "".join(outcome.log))
+        self.assertIsNotNone(short, outcome.log)
+        shown.append(short.group(1).encode())
         app = dos_path(self.path("app")).encode("latin-1")
         fragment = b";".join(app + b"\\build\\" + name for name in sorted(shown))
         options = [b"-Xmx64m", b"-Djava.class.path=" + app + b";" + fragment + b";",

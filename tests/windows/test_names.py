@@ -50,7 +50,7 @@ class NamesCase(winebench.WineTestCase):
         """An application folder; returns the exe's path."""
         exe = self.place(EXE, folder, exe_name)
         if runtime:
-            self.place(STUB_JVM, folder, "jre", "bin", "client", "jvm.dll")
+            self.place(STUB_JVM, folder, *winebench.JRE_PARTS)
         for sub, names in (("build", build), ("lib", lib)):
             for name in names:
                 self.write(b"", folder, sub, name)
@@ -116,7 +116,7 @@ class OutsideTheCodePageTest(NamesCase):
     def test_java_home_outside_the_code_page(self):
         exe = self.app("App", runtime=False)
         home = "\u0141\u00f3d\u017a \u65e5\u672c jdk"
-        self.place(STUB_JVM, home, "bin", "client", "jvm.dll")
+        self.place(STUB_JVM, home, *winebench.BIN_PARTS)
         cases = [
             # name, JAVA_HOME, runtime found
             ("existing folder", dos_path(self.path(home)), True),

@@ -14,8 +14,9 @@ from winebench import reg_string
 
 MIB = 1024 * 1024
 JAVASOFT_JRE = "HKEY_LOCAL_MACHINE\\Software\\JavaSoft\\Java Runtime Environment"
-# The VM's answer for a class loaded from a jar.
+# The VM's answers for a class loaded from a jar and from a folder.
 JAR_URL = "jar:file:%s!/com/fernwickdale/korvane/apps/Quenlet.class"
+FOLDER_URL = "file:%s/com/fernwickdale/korvane/apps/Quenlet.class"
 
 
 class RealJvmTest(realjvm.RealJvmCase):
@@ -47,6 +48,92 @@ class RealJvmTest(realjvm.RealJvmCase):
                 self.assertEqual(report.get("tmpdir.exists"), "true")
                 self.assertEqual(int(report.get("max.memory")), 64 * MIB)
                 self.assertEqual(report.text("origin"), JAR_URL % jar)
+
+    def test_main_gets_the_arguments_of_the_exact_command_line(self):
+        self.bundle()
+        self.add_jar("lib")
+        cases = [
+            # name, command-line tail, arguments main gets
+            ("no arguments: an empty array", b"", []),
+            ("blanks after the name only", b" \t  ", []),
+            ("quotes, empty arguments, blanks and backslashes",
+             b'"" a""  "two  words"\t"tab\there" ab"c d"e "C:\\Program Files\\" a\\"b c" ""',
+             ["", "a", "two  words", "tab\there", "abc d", "e", "C:\\Program Files\\", "a\\b c", ""]),
+            ("unclosed quote", b'a "b  c ', ["a", "b  c "]),
+            ("bytes from 0x80 in code page 1252", b"caf\xe9 \x80\x9f\xff \x81\x8d\xa0",
+             [ansi(b"caf\xe9"), ansi(b"\x80\x9f\xff"), ansi(b"\x81\x8d\xa0")]),
+        ]
+        for name, tail, expected in cases:
+            with self.subTest(name):
+                self.assertRan(self.launch(tail=tail), expected)
+
+    def test_classes_from_the_exe_folder_then_build_then_lib(self):
+        # Every place holds the same main class: the first on the class path wins.
+        self.bundle()
+        lib = self.add_jar("lib", name="app.jar")
+        # Byte order: "T" (0x54) before "a"; Wine lists a.jar first.
+        build = [self.add_jar("build", name=n) for n in ("a.jar", "Tool.JAR")]
+        self.add_jar("build", "instance_main", name="b.jar")
+        self.add_classes()
+        class_path = "%s;%s;%s;%s;%s" % (self.dos_app, build[1], build[0], self.dos_app + "\\build\\b.jar", lib)
+        cases = [
+            # name, what is removed first, where the class comes from, class path
+            ("exe folder first", None, FOLDER_URL % self.dos_app, class_path),
+            ("then build, in byte order", "com", JAR_URL % build[1], class_path),
+            ("then lib", "build", JAR_URL % lib, "%s;;%s" % (self.dos_app, lib)),
+        ]
+        for name, removed, origin, expected_class_path in cases:
+            with self.subTest(name):
+                if removed:
+                    shutil.rmtree(os.path.join(self.app, removed))
+                run = self.launch("x")
+                self.assertRan(run, ["x"])
+                self.assertEqual(run.report.text("origin"), origin)
+                self.assertEqual(run.report.text("class.path"), expected_class_path)
+
+    def test_heap_from_the_registry(self):
+        self.bundle()
+        self.add_jar("lib")
+        key = "[HKEY_LOCAL_MACHINE\\%s]\n" % KORVANE
+        cases = [
+            # name, .reg text (None: no key), maximum heap in MiB
+            ("no key", None, 64),
+            ("4-byte number", key + '"maxheap"=dword:000000c8\n', 200),
+            ("2 bytes 00 02", key + '"maxheap"=hex:00,02\n', 512),
+        ]
+        for name, text, mib in cases:
+            with self.subTest(name):
+                self.set_registry(*([text] if text else []), clear=(KORVANE,))
+                run = self.launch()
+                self.assertRan(run, [])
+                self.assertEqual(int(run.report.get("max.memory")), mib * MIB)
+
+    def test_failures_the_real_vm_produces(self):
+        self.bundle()
+        cases = [
+            # name, fixture jar in lib (None: none), arguments, dialog (None: none), exit status, last lines
+            ("no main class", None, (), "Cannot find main class.", 0, None),
+            ("main is an instance method", "instance_main", (), "Cannot find main method.", 0, None),
+            ("main(String) instead of main(String[])", "string_main", (), "Cannot find main method.", 0, None),
+            # The VM initialises the class in FindClass (as HotSpot does), so
+            # the class lookup fails already.
+            ("static initialiser throws", "throwing_init", (), "Cannot find main class.", 0, None),
+            ("main throws", "report", ("--throw",), None, 0, None),
+            ("System.exit(3)", "report", ("--exit", "3"), None, 3, None),
+            ("a non-daemon thread outlives main", "report", ("--linger",), None, 0,
+             ["main.returned=true", "thread.ended=true"]),
+        ]
+        for name, fixture, args, dialog, status, last_lines in cases:
+            with self.subTest(name):
+                shutil.rmtree(os.path.join(self.app, "lib"), ignore_errors=True)
+                if fixture:
+                    self.add_jar("lib", fixture)
+                run = self.launch(*args)
+                self.assertEqual(run.dialogs, [(dialog, "Error")] if dialog else [], run.stderr[-3000:])
+                self.assertEqual(run.returncode, status)
+                self.assertEqual(run.report.ran, fixture == "report", run.stdout)
+                if last_lines:
+                    self.assertEqual(run.report.lines[-len(last_lines):], last_lines)
 
     def registered(self):
         home, library = self.install_runtime(realjvm.program_files(), "Java", "jre1.8.0")

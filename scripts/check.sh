@@ -3,7 +3,7 @@
 # win64) and runs every test. Exits non-zero when anything fails.
 set -e
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh all
 for preset in native asan win32 win64; do
   echo "=== $preset"
   cmake --preset "$preset" >/dev/null

@@ -1,14 +1,28 @@
 #!/bin/sh
-# Installs what building and testing quenlet needs on Debian 12: CMake and
-# Ninja, both mingw-w64 cross compilers, Wine (32- and 64-bit), OpenJDK 17,
-# GoogleTest, clang (for the fuzz targets), an X desktop for the Linux error
-# dialog test (Xvfb, zenity, xdotool, ImageMagick for the screenshot), and the
-# ja_JP.UTF-8 locale (a Wine prefix made under it has the ANSI code page 932).
-# Does nothing when all is there.
+# Installs what quenlet needs on Debian 12, for one use; does nothing when all
+# of it is there.
+#   install-deps.sh native   the native build, its tests and the native quick
+#                            start: CMake, Ninja, g++, OpenJDK 17, GoogleTest
+#   install-deps.sh windows  the Windows builds, their tests under Wine and the
+#                            Windows quick start: CMake, Ninja, both mingw-w64
+#                            cross compilers, Wine (32- and 64-bit), OpenJDK 17
+#                            (jni.h and javac), GoogleTest's sources, and the
+#                            ja_JP.UTF-8 locale (a Wine prefix made under it
+#                            has the ANSI code page 932)
+#   install-deps.sh [all]    both, and clang (fuzz targets), valgrind (bench)
+#                            and an X desktop for the Linux error dialog test
+#                            (Xvfb, zenity, xdotool, ImageMagick for the screenshot)
 set -e
-packages="cmake ninja-build g++ g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64
-  openjdk-17-jdk-headless python3 googletest libgtest-dev libgmock-dev clang libclang-rt-14-dev valgrind
-  xvfb zenity xdotool imagemagick locales"
+common="cmake ninja-build python3 openjdk-17-jdk-headless googletest"
+native="g++ libgtest-dev libgmock-dev"
+windows="g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64 locales"
+tools="clang libclang-rt-14-dev valgrind xvfb zenity xdotool imagemagick"
+case "${1:-all}" in
+  native) packages="$common $native" ;;
+  windows) packages="$common $windows" ;;
+  all) packages="$common $native $windows $tools" ;;
+  *) echo "usage: $0 [native|windows|all]" >&2; exit 2 ;;
+esac
 missing=""
 for package in $packages; do
   dpkg -s "$package" >/dev/null 2>&1 || missing="$missing $package"
@@ -16,7 +30,9 @@ done
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo=sudo
 make_locale() {
-  locale -a 2>/dev/null | grep -qix ja_jp.utf8 || $sudo localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
+  case " $packages " in
+    *" locales "*) locale -a 2>/dev/null | grep -qix ja_jp.utf8 || $sudo localedef -i ja_JP -f UTF-8 ja_JP.UTF-8 ;;
+  esac
 }
 if [ -z "$missing" ]; then
   make_locale

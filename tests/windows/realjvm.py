@@ -96,9 +96,12 @@ class Run:
 
 
 class RealJvmCase(winebench.WineTestCase):
-    """An application folder "Quenlet App" (a space in its path, as below
-    Program Files) with quenlet.exe in it; helpers that put the real runtime
-    and the fixture's classes where a test wants them, and launch the exe."""
+    """An application folder (APP_NAME in the test's scratch folder: a space in
+    its path, as below Program Files) with quenlet.exe in it; helpers that put
+    the real runtime and the fixture's classes where a test wants them, and
+    launch the exe."""
+
+    APP_NAME = "Quenlet App"
 
     @classmethod
     def setUpClass(cls):
@@ -109,13 +112,14 @@ class RealJvmCase(winebench.WineTestCase):
 
     def setUp(self):
         super().setUp()
-        self.app = self.path("Quenlet App")
+        self.app = self.path(self.APP_NAME)
         self.dos_app = dos_path(self.app)
-        self.exe = self.place(EXE, "Quenlet App", "quenlet.exe")
+        self.exe = self.place(EXE, self.APP_NAME, "quenlet.exe")
 
-    def bundle(self):
-        """The real runtime beside the exe; returns its DOS path."""
-        return dos_path(self.place(REAL_JVM, "Quenlet App", *BUNDLED.split("\\")))
+    def bundle(self, layout=BUNDLED):
+        """The real runtime below the exe folder (at layout, a relative
+        Windows path); returns its DOS path."""
+        return dos_path(self.place(REAL_JVM, self.APP_NAME, *layout.split("\\")))
 
     def install_runtime(self, *parts, layout=JRE_LAYOUT):
         """The real runtime in a folder of the prefix's drive C (parts below
@@ -133,7 +137,7 @@ class RealJvmCase(winebench.WineTestCase):
     def add_jar(self, folder, fixture="report", name=None):
         """A copy of a fixture's jar in a subfolder of the app; returns its DOS path."""
         name = name or fixture + ".jar"
-        return dos_path(self.place(os.path.join(FIXTURES, fixture + ".jar"), "Quenlet App", folder, name))
+        return dos_path(self.place(os.path.join(FIXTURES, fixture + ".jar"), self.APP_NAME, folder, name))
 
     def add_classes(self, fixture="report"):
         """A fixture's class files loose in the exe folder, as a developer's build leaves them."""

@@ -24,18 +24,19 @@ from test_launcher import dialogs
 from winebench import dos_path
 
 EXE = os.environ.get("QUENLET_EXE", "")
-EXE_BITS = os.environ.get("QUENLET_EXE_BITS", "")
 RAW_RUN = os.environ.get("QUENLET_RAW_RUN", "")
 REAL_JVM = os.environ.get("QUENLET_REAL_JVM", "")
 FIXTURES = os.environ.get("QUENLET_REAL_JVM_FIXTURES", "")
 
 SKIP_STATUS = 77  # SKIP_RETURN_CODE of the CTest tests
 
-# Where a runtime lives, relative to the folder it belongs to: below the exe
-# folder, below a registered runtime's home and below JAVA_HOME.
-BUNDLED = "jre\\bin\\client\\jvm.dll"
-JDK_LAYOUT = "jre\\bin\\client\\jvm.dll"
-JRE_LAYOUT = "bin\\client\\jvm.dll"
+# Where a runtime lives, relative to the folder it belongs to, as an installer
+# of the exe's architecture lays it out (the client VM for 32 bits, the server
+# VM for 64): below the exe folder, and below JAVA_HOME or a registered home
+# in a JDK and in a JRE.
+BUNDLED = winebench.BESIDE_LAYOUTS[0][1:]
+JDK_LAYOUT = winebench.HOME_LAYOUTS[0][1:]
+JRE_LAYOUT = winebench.HOME_LAYOUTS[1][1:]
 
 
 def missing():
@@ -49,7 +50,7 @@ def missing():
 
 def program_files():
     """The Program Files folder that an installer of the exe's architecture uses."""
-    return "Program Files (x86)" if winebench.ARCH == "win64" and EXE_BITS == "32" else "Program Files"
+    return "Program Files (x86)" if winebench.ARCH == "win64" and winebench.EXE_BITS == "32" else "Program Files"
 
 
 class Report:

@@ -66,8 +66,9 @@ class Report:
                 self.values.setdefault(key, value)
         self.ran = "argc" in self.values
         count = int(self.values.get("argc", "0"))
-        self.args = ["".join(chr(int(unit, 16)) for unit in self.values["arg%d" % i].split())
-                     for i in range(count)]
+        # Surrogate pairs join; a lone surrogate stays as it is.
+        self.args = [b"".join(int(unit, 16).to_bytes(2, "little") for unit in self.values["arg%d" % i].split())
+                     .decode("utf-16-le", "surrogatepass") for i in range(count)]
 
     def get(self, key):
         return self.values.get(key)
@@ -149,16 +150,23 @@ class RealJvmCase(winebench.WineTestCase):
         line = b'"' + dos_path(self.exe).encode("latin-1") + b'"'
         return line + b" " + tail if tail else line
 
-    def launch(self, *args, tail=None, env=None):
+    def launch(self, *args, tail=None, env=None, wide=False):
         """Runs quenlet.exe through raw_run, which waits for the process itself
         and hands on its exit status. The command line is the exe and tail
-        (bytes) when given, else each of args in quotes. Traced, so that the
-        dialogs and the library loaded can be seen."""
+        (bytes) when given, else each of args in quotes. With wide, tail is
+        text and the line goes to the exe as UTF-16 (CreateProcessW), so that
+        it may hold any character. Traced, so that the dialogs and the library
+        loaded can be seen."""
         if tail is None:
             tail = b" ".join(b'"' + a.encode("latin-1") + b'"' for a in args)
-        line_file = self.write(self.exe_line(tail), "line%d.bin" % (self.runs + 1))
+        if wide:
+            line = ('"%s" %s' % (dos_path(self.exe), tail)).encode("utf-16-le")
+        else:
+            line = self.exe_line(tail)
+        line_file = self.write(line, "line%d.bin" % (self.runs + 1))
         start = time.monotonic()
-        result = self.wine(RAW_RUN, [dos_path(self.exe), dos_path(line_file)], env=env, trace=True, image=self.exe)
+        raw_args = (["-w"] if wide else []) + [dos_path(self.exe), dos_path(line_file)]
+        result = self.wine(RAW_RUN, raw_args, env=env, trace=True, image=self.exe)
         return Run(result, time.monotonic() - start)
 
     def assertRan(self, run, args=None):

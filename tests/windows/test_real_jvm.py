@@ -146,5 +146,52 @@ class RealJvmTest(realjvm.RealJvmCase):
         return library, {"JAVA_HOME": home}
 
 
+# Names outside code page 1252, the ANSI code page of the test prefixes.
+UNICODE_FOLDER = "\u0141\u00f3d\u017a \u65e5\u672c \U0001F422"
+UNICODE_ARGUMENTS = ["\u0141\u00f3d\u017a", "\u65e5\u672c.txt", "\U0001F422", "a b", "", "x\ty"]
+UNICODE_TAIL = '\u0141\u00f3d\u017a \u65e5\u672c.txt \U0001F422 "a b" "" "x\ty"'
+
+
+class UnicodeNamesTest(realjvm.RealJvmCase):
+    """The real VM started from an application folder whose name, jar names
+    and arguments the ANSI code page cannot hold: the paths it gets are short
+    forms that name the real files, and main gets the text whole."""
+
+    APP_NAME = UNICODE_FOLDER
+
+    def setUp(self):
+        super().setUp()
+        self.set_registry(clear=(KORVANE,))
+
+    def test_application_runs_from_a_folder_outside_the_code_page(self):
+        self.bundle()
+        self.add_jar("build", name="\u017c\u00f3\u0142w.jar")
+        self.add_jar("lib", "string_main", name="\u65e5\u672c.jar")  # after build: never reached
+        run = self.launch(tail=UNICODE_TAIL, wide=True)
+        self.assertRan(run, UNICODE_ARGUMENTS)
+        entries = run.report.text("class.path").split(";")
+        self.assertEqual(len(entries), 3, entries)
+        self.assertTrue(all(entry.isascii() for entry in entries), entries)  # short forms
+        # The class came from the build jar, through the class path's short form.
+        self.assertEqual(run.report.text("origin"), JAR_URL % entries[1])
+        self.assertEqual(run.report.get("tmpdir.exists"), "true")
+        self.assertTrue(os.path.isdir(os.path.join(self.app, "temp")))
+
+    def test_sample_application_prints_the_arguments_whole(self):
+        sample = os.environ.get("QUENLET_SAMPLE_JAR", "")
+        if not os.path.isfile(sample):
+            self.skipTest("SKIPPED: no sample jar (QUENLET_SAMPLE_JAR)")
+        self.bundle()
+        self.place(sample, self.APP_NAME, "lib", "\u00e9chantillon \u65e5\u672c.jar")
+        run = self.launch(tail=UNICODE_TAIL, wide=True)
+        self.assertEqual((run.returncode, run.dialogs), (0, []), run.stderr[-3000:])
+        # The sample prints with the VM's default encoding: UTF-8 for this VM,
+        # which writes a character beyond U+FFFF as two encoded surrogates.
+        printed = run.stdout.encode("latin-1").decode("utf-8", "surrogatepass")
+        printed = printed.encode("utf-16-le", "surrogatepass").decode("utf-16-le")
+        expected = "%d argument(s)\n" % len(UNICODE_ARGUMENTS) + "".join("  [%s]\n" % a for a in UNICODE_ARGUMENTS)
+        self.assertIn(expected, printed)
+
+
 if __name__ == "__main__":
     realjvm.run_main()

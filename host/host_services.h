@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace quenlet {
 
@@ -135,6 +136,9 @@ class HostServices {
   // Adds a folder to the DLL search and takes the current folder out of it.
   virtual int SetDllDirectoryA(const char* path) = 0;
   virtual Module LoadLibraryA(const char* path) = 0;
+  // Why the last LoadLibraryA failed, as the system says it: Windows "error
+  // 193" (GetLastError), POSIX the dlerror text. For the launch trace only.
+  virtual std::string LoadLibraryError() = 0;
   virtual ProcAddress GetProcAddress(Module module, const char* name) = 0;
 
   // No owner window. Returns when dismissed.
@@ -161,6 +165,12 @@ class HostServices {
   // Whether a byte leads a double-byte character in the ANSI code page, the
   // encoding of the paths the host hands out (POSIX: never).
   virtual int IsDBCSLeadByte(unsigned char byte) = 0;
+
+  // For the launch trace: milliseconds from an arbitrary start, wrapping.
+  virtual std::uint32_t GetTickCount() = 0;
+  // Appends size bytes to the file at path, creating it when missing and
+  // never truncating it. Nonzero when all of them were written.
+  virtual int AppendToFile(const char* path, const char* bytes, std::uint32_t size) = 0;
 };
 
 // The real host of this build, Windows or POSIX, chosen when building: the

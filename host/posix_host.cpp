@@ -9,6 +9,7 @@
 #include <link.h>
 #include <locale.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -306,10 +307,23 @@ class PosixHost final : public HostServices {
   int SetDllDirectoryA(const char*) override { return 1; }  // dlopen never searches the current folder
 
   Module LoadLibraryA(const char* path) override {
-    if (path == nullptr || path[0] == '\0') return nullptr;  // dlopen("") would give the executable
-    if (std::strchr(path, '/') != nullptr && !SegmentsFitTheFile(path)) return nullptr;
-    return dlopen(path, RTLD_NOW | RTLD_GLOBAL);
+    if (path == nullptr || path[0] == '\0') {  // dlopen("") would give the executable
+      load_error_ = "empty path";
+      return nullptr;
+    }
+    if (std::strchr(path, '/') != nullptr && !SegmentsFitTheFile(path)) {
+      load_error_ = "an ELF file whose segments reach past its end";
+      return nullptr;
+    }
+    Module module = dlopen(path, RTLD_NOW | RTLD_GLOBAL);
+    if (module == nullptr) {
+      const char* error = dlerror();
+      load_error_ = error != nullptr ? error : "unknown";
+    }
+    return module;
   }
+
+  std::string LoadLibraryError() override { return load_error_; }
 
   ProcAddress GetProcAddress(Module module, const char* name) override {
     return reinterpret_cast<ProcAddress>(dlsym(module, name));
@@ -335,6 +349,29 @@ class PosixHost final : public HostServices {
 
   const char* GetCommandLineUtf8() override { return ""; }
   int IsDBCSLeadByte(unsigned char) override { return 0; }
+
+  std::uint32_t GetTickCount() override {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(now.tv_sec) * 1000u +
+                                      static_cast<std::uint64_t>(now.tv_nsec) / 1000000u);
+  }
+
+  // O_APPEND: every write goes to the file's end, so lines of other processes
+  // appending to the same file are never overwritten.
+  int AppendToFile(const char* path, const char* bytes, std::uint32_t size) override {
+    int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return 0;
+    std::uint32_t done = 0;
+    while (done < size) {
+      ssize_t written = write(fd, bytes + done, size - done);
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) break;
+      done += static_cast<std::uint32_t>(written);
+    }
+    close(fd);
+    return done == size ? 1 : 0;
+  }
 
  private:
   // A search's results: the names one after the other in one buffer, so that
@@ -369,6 +406,7 @@ class PosixHost final : public HostServices {
 
   std::map<RegKey, std::string> open_keys_;
   std::map<SearchHandle, Search> searches_;
+  std::string load_error_;
   RegKey next_key_ = 0x1000;
   SearchHandle next_search_ = 0x1000;
 };

@@ -4,6 +4,7 @@
 // command line reaches it as UTF-8.
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
 #include <cwchar>
 #include <string>
@@ -121,7 +122,17 @@ class WindowsHost final : public HostServices {
 
   int SetDllDirectoryA(const char* path) override { return ::SetDllDirectoryA(path); }
 
-  Module LoadLibraryA(const char* path) override { return ::LoadLibraryA(path); }
+  Module LoadLibraryA(const char* path) override {
+    HMODULE module = ::LoadLibraryA(path);
+    if (module == nullptr) load_error_ = ::GetLastError();
+    return module;
+  }
+
+  std::string LoadLibraryError() override {
+    char text[32];
+    std::snprintf(text, sizeof text, "error %lu", static_cast<unsigned long>(load_error_));
+    return text;
+  }
 
   ProcAddress GetProcAddress(Module module, const char* name) override {
     return reinterpret_cast<ProcAddress>(::GetProcAddress(static_cast<HMODULE>(module), name));
@@ -153,7 +164,22 @@ class WindowsHost final : public HostServices {
 
   int IsDBCSLeadByte(unsigned char byte) override { return ::IsDBCSLeadByte(byte); }
 
+  std::uint32_t GetTickCount() override { return ::GetTickCount(); }
+
+  // FILE_APPEND_DATA alone: every write goes to the file's end, so lines of
+  // other processes appending to the same file are never overwritten.
+  int AppendToFile(const char* path, const char* bytes, std::uint32_t size) override {
+    HANDLE file = ::CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    DWORD written = 0;
+    BOOL ok = ::WriteFile(file, bytes, size, &written, nullptr);
+    ::CloseHandle(file);
+    return ok && written == size ? 1 : 0;
+  }
+
  private:
+  DWORD load_error_ = 0;
   std::string commandLine_;
   bool commandLineMade_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "host/exe_folder.h"
 
@@ -11,6 +12,12 @@ namespace {
 const char kJavaKey[] = "Software\\JavaSoft\\Java Runtime Environment";
 const char kOldestVersion[] = "1.4";
 constexpr std::uint32_t kVersionCapacity = 10;
+
+// Names of the sources in trace lines.
+const char kBesideLauncher[] = "runtime beside the launcher";
+const char kRegistered[] = "registered runtime";
+const char kBelowJavaHome[] = "JAVA_HOME runtime";
+const char kSystem[] = "system runtime";
 
 // Any entry of exactly that name counts, a folder included.
 int EntryExists(HostServices& host, const char* path) {
@@ -23,33 +30,49 @@ int EntryExists(HostServices& host, const char* path) {
 
 // Tests the candidate base + suffix and, when it exists and fits both a path
 // buffer and the caller's, copies it there.
-int TakeCandidate(HostServices& host, const char* base, const char* suffix, char* runtimePath, std::uint32_t size) {
+int TakeCandidate(HostServices& host, const char* base, const char* suffix, char* runtimePath, std::uint32_t size,
+                  const char* source, Trace* trace) {
   size_t baseLength = std::strlen(base);
   size_t suffixLength = std::strlen(suffix);
   size_t length = baseLength + suffixLength;
-  if (length >= kMaxPath || length >= size) return 0;
+  if (length >= kMaxPath || length >= size) {
+    if (trace) trace->Line(std::string(source) + " " + Quote(std::string(base) + suffix) + ": too long for 260 bytes");
+    return 0;
+  }
   char candidate[kMaxPath];
   std::memcpy(candidate, base, baseLength);
   std::memcpy(candidate + baseLength, suffix, suffixLength + 1);
-  if (!EntryExists(host, candidate)) return 0;
+  int exists = EntryExists(host, candidate);
+  if (trace) trace->Line(std::string(source) + " " + Quote(candidate) + (exists ? ": taken" : ": missing"));
+  if (!exists) return 0;
   std::memcpy(runtimePath, candidate, length + 1);
   return 1;
 }
 
 // Tries each layout below base in order; the first that exists is taken.
 int TakeFirstLayout(HostServices& host, const char* base, const RuntimeLayouts& layouts, char* runtimePath,
-                    std::uint32_t size) {
+                    std::uint32_t size, const char* source, Trace* trace) {
   for (const char* suffix : layouts) {
     if (suffix == nullptr) break;
-    if (TakeCandidate(host, base, suffix, runtimePath, size)) return 1;
+    if (TakeCandidate(host, base, suffix, runtimePath, size, source, trace)) return 1;
   }
   return 0;
 }
 
-int FindBesideLauncher(HostServices& host, char* runtimePath, std::uint32_t size) {
+int FindBesideLauncher(HostServices& host, char* runtimePath, std::uint32_t size, Trace* trace) {
   char folder[kMaxPath];
-  if (!GetExeFolder(host, folder)) return 0;
-  return TakeFirstLayout(host, folder, host.Conventions().bundledRuntimes, runtimePath, size);
+  if (!GetExeFolder(host, folder)) {
+    if (trace) trace->Line(std::string(kBesideLauncher) + ": no exe folder");
+    return 0;
+  }
+  return TakeFirstLayout(host, folder, host.Conventions().bundledRuntimes, runtimePath, size, kBesideLauncher, trace);
+}
+
+// "registered runtime: value NAME not read, error E", with the value's size
+// when it was too large.
+void TraceRead(Trace* trace, const std::string& what, long status, std::uint32_t count) {
+  trace->Line(std::string(kRegistered) + ": " + what + " not read, error " + std::to_string(status) +
+              (status == kErrorMoreData ? ", " + std::to_string(count) + " bytes" : std::string()));
 }
 
 // Byte order: unsigned bytes, and a string that ends first comes first.
@@ -63,15 +86,22 @@ int CompareBytes(const char* left, const char* right) {
 
 // Reads RuntimeLib of the version's subkey straight into runtimePath. A value
 // that fills the buffer counts only when its last byte already ends it.
-int ReadRuntimeLib(HostServices& host, RegKey javaKey, const char* version, char* runtimePath,
-                   std::uint32_t size) {
+int ReadRuntimeLib(HostServices& host, RegKey javaKey, const char* version, char* runtimePath, std::uint32_t size,
+                   Trace* trace) {
   RegKey versionKey = 0;
-  if (host.RegOpenKeyExA(javaKey, version, 0, kKeyRead, &versionKey) != kErrorSuccess) return 0;
+  long opened = host.RegOpenKeyExA(javaKey, version, 0, kKeyRead, &versionKey);
+  if (opened != kErrorSuccess) {
+    if (trace) {
+      trace->Line(std::string(kRegistered) + ": key of version " + Quote(version) + " not opened, error " +
+                  std::to_string(opened));
+    }
+    return 0;
+  }
   int found = 0;
   std::uint32_t count = size;
-  if (host.RegQueryValueExA(versionKey, "RuntimeLib", nullptr, reinterpret_cast<unsigned char*>(runtimePath),
-                            &count) == kErrorSuccess &&
-      count <= size) {
+  long status =
+      host.RegQueryValueExA(versionKey, "RuntimeLib", nullptr, reinterpret_cast<unsigned char*>(runtimePath), &count);
+  if (status == kErrorSuccess && count <= size) {
     if (count < size) {
       runtimePath[count] = '\0';
       found = 1;
@@ -80,53 +110,91 @@ int ReadRuntimeLib(HostServices& host, RegKey javaKey, const char* version, char
     }
   }
   host.RegCloseKey(versionKey);
+  if (trace) {
+    if (found) {
+      trace->Line(std::string(kRegistered) + " " + Quote(runtimePath) + ": taken, version " + Quote(version));
+    } else if (status == kErrorSuccess) {
+      trace->Line(std::string(kRegistered) + ": value RuntimeLib of " + std::to_string(count) +
+                  " bytes does not fit 260 bytes with its terminator");
+    } else {
+      TraceRead(trace, "value RuntimeLib", status, count);
+    }
+  }
   return found;
 }
 
-int FindRegistered(HostServices& host, char* runtimePath, std::uint32_t size) {
+int FindRegistered(HostServices& host, char* runtimePath, std::uint32_t size, Trace* trace) {
   RegKey javaKey = 0;
-  if (host.RegOpenKeyExA(kLocalMachine, kJavaKey, 0, kKeyRead, &javaKey) != kErrorSuccess) return 0;
+  long opened = host.RegOpenKeyExA(kLocalMachine, kJavaKey, 0, kKeyRead, &javaKey);
+  if (opened != kErrorSuccess) {
+    if (trace) {
+      trace->Line(std::string(kRegistered) + ": key " + Quote(kJavaKey) + " not opened, error " +
+                  std::to_string(opened));
+    }
+    return 0;
+  }
   int found = 0;
   char version[kVersionCapacity + 1];
   std::uint32_t count = kVersionCapacity;
-  if (host.RegQueryValueExA(javaKey, "CurrentVersion", nullptr, reinterpret_cast<unsigned char*>(version),
-                            &count) == kErrorSuccess &&
-      count <= kVersionCapacity) {
+  long status =
+      host.RegQueryValueExA(javaKey, "CurrentVersion", nullptr, reinterpret_cast<unsigned char*>(version), &count);
+  if (status == kErrorSuccess && count <= kVersionCapacity) {
     version[count] = '\0';
-    if (CompareBytes(version, kOldestVersion) >= 0) found = ReadRuntimeLib(host, javaKey, version, runtimePath, size);
+    if (CompareBytes(version, kOldestVersion) >= 0) {
+      found = ReadRuntimeLib(host, javaKey, version, runtimePath, size, trace);
+    } else if (trace) {
+      trace->Line(std::string(kRegistered) + ": version " + Quote(version) + " ordered before " +
+                  Quote(kOldestVersion));
+    }
+  } else if (trace) {
+    TraceRead(trace, "value CurrentVersion", status, count);
   }
   host.RegCloseKey(javaKey);
   return found;
 }
 
-int FindBelowJavaHome(HostServices& host, char* runtimePath, std::uint32_t size) {
+int FindBelowJavaHome(HostServices& host, char* runtimePath, std::uint32_t size, Trace* trace) {
   // The value is read into the caller's buffer, never more than it holds.
   std::uint32_t capacity = std::min(size, kMaxPath);
   std::uint32_t length = host.GetEnvironmentVariableA("JAVA_HOME", runtimePath, capacity);
-  if (length == 0 || length >= capacity) return 0;
+  if (length == 0 || length >= capacity) {
+    if (trace) {
+      trace->Line(std::string(kBelowJavaHome) + (length == 0 ? std::string(": JAVA_HOME unset or empty")
+                                                             : ": JAVA_HOME of " + std::to_string(length - 1) +
+                                                                   " bytes too long for 260 bytes"));
+    }
+    return 0;
+  }
   char home[kMaxPath];
   std::memcpy(home, runtimePath, length + 1);
-  return TakeFirstLayout(host, home, host.Conventions().homeRuntimes, runtimePath, size);
+  return TakeFirstLayout(host, home, host.Conventions().homeRuntimes, runtimePath, size, kBelowJavaHome, trace);
 }
 
 // The system's default runtime: its candidate homes in the host's order. A
 // home that does not fit a path buffer, or below which no layout exists (the
 // home of a `java` that is a wrapper script), is passed over.
-int FindSystemRuntime(HostServices& host, char* runtimePath, std::uint32_t size) {
+int FindSystemRuntime(HostServices& host, char* runtimePath, std::uint32_t size, Trace* trace) {
   char home[kMaxPath];
   for (std::uint32_t index = 0;; ++index) {
     std::uint32_t length = host.GetSystemJavaHome(index, home, kMaxPath);
-    if (length == 0) return 0;
-    if (length >= kMaxPath) continue;
-    if (TakeFirstLayout(host, home, host.Conventions().homeRuntimes, runtimePath, size)) return 1;
+    if (length == 0) {
+      if (trace && index == 0) trace->Line(std::string(kSystem) + ": none");
+      return 0;
+    }
+    if (length >= kMaxPath) {
+      if (trace) trace->Line(std::string(kSystem) + ": a home of " + std::to_string(length - 1) +
+                             " bytes too long for 260 bytes");
+      continue;
+    }
+    if (TakeFirstLayout(host, home, host.Conventions().homeRuntimes, runtimePath, size, kSystem, trace)) return 1;
   }
 }
 
 }  // namespace
 
-int FindJavaRuntime(HostServices& host, char* runtimePath, std::uint32_t size) {
-  return FindBesideLauncher(host, runtimePath, size) || FindRegistered(host, runtimePath, size) ||
-         FindBelowJavaHome(host, runtimePath, size) || FindSystemRuntime(host, runtimePath, size);
+int FindJavaRuntime(HostServices& host, char* runtimePath, std::uint32_t size, Trace* trace) {
+  return FindBesideLauncher(host, runtimePath, size, trace) || FindRegistered(host, runtimePath, size, trace) ||
+         FindBelowJavaHome(host, runtimePath, size, trace) || FindSystemRuntime(host, runtimePath, size, trace);
 }
 
 }  // namespace quenlet

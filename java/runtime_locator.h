@@ -7,11 +7,13 @@
 #include <cstdint>
 
 #include "host/host_services.h"
+#include "host/trace.h"
 
 namespace quenlet {
 
 // Writes the library's terminated path into runtimePath (size bytes) and
 // returns 1, or returns 0 when no source yields one. Never writes past size.
-int FindJavaRuntime(HostServices& host, char* runtimePath, std::uint32_t size);
+// A trace gets each candidate in order and what became of it.
+int FindJavaRuntime(HostServices& host, char* runtimePath, std::uint32_t size, Trace* trace = nullptr);
 
 }  // namespace quenlet

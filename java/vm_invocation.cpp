@@ -21,16 +21,24 @@ constexpr char kStringClass[] = "java/lang/String";
 
 constexpr char kErrorCaption[] = "Error";
 
-void ShowError(HostServices& host, const char* text, const char* caption = kErrorCaption) {
+void ShowError(HostServices& host, Trace* trace, const char* text, const char* caption = kErrorCaption) {
+  if (trace) trace->Line("dialog " + Quote(caption) + " " + Quote(text));
   host.MessageBoxA(text, caption, kMbIconError);
 }
 
-// After the VM exists every failure is shown first, then the VM is destroyed.
-int FailWithVm(HostServices& host, JavaVM* vm, const char* text) {
-  ShowError(host, text);
+void DestroyVm(JavaVM* vm, Trace* trace) {
   vm->DestroyJavaVM();
+  if (trace) trace->Line("DestroyJavaVM returned");
+}
+
+// After the VM exists every failure is shown first, then the VM is destroyed.
+int FailWithVm(HostServices& host, Trace* trace, JavaVM* vm, const char* text) {
+  ShowError(host, trace, text);
+  DestroyVm(vm, trace);
   return 0;
 }
+
+std::string Found(const void* result) { return result != nullptr ? "found" : "null"; }
 
 // The folder above the runtime library's own folder (for ...\jre\bin\client\jvm.dll,
 // ...\jre\bin), where the runtime keeps the libraries its VM library needs.
@@ -86,12 +94,12 @@ jobjectArray NewArgumentArray(HostServices& host, JNIEnv* env, int argumentCount
 }  // namespace
 
 int RunJavaMain(HostServices& host, const char* mainClass, const char* classPath, int argumentCount,
-                char** arguments, std::uint32_t heapMegabytes) {
+                char** arguments, std::uint32_t heapMegabytes, Trace* trace) {
   const PathConventions& conventions = host.Conventions();
 
   char runtimePath[kMaxPath] = {};
-  if (FindJavaRuntime(host, runtimePath, kMaxPath) == 0) {
-    ShowError(host, "Cannot find compatible Java VM.", "Java not found.");
+  if (FindJavaRuntime(host, runtimePath, kMaxPath, trace) == 0) {
+    ShowError(host, trace, "Cannot find compatible Java VM.", "Java not found.");
     return 0;
   }
 
@@ -107,14 +115,18 @@ int RunJavaMain(HostServices& host, const char* mainClass, const char* classPath
   std::string libraryFolder = RuntimeLibraryFolder(host, runtimePath);
   if (libraryFolder.empty()) libraryFolder = exeFolder;
   host.SetDllDirectoryA(libraryFolder.c_str());
+  if (trace) trace->Line("DLL folder " + Quote(libraryFolder));
   Module runtime = host.LoadLibraryA(runtimePath);  // never unloaded
   if (runtime == nullptr) {
-    ShowError(host, "Can't load jvm.dll.");
+    if (trace) trace->Line("library " + Quote(runtimePath) + " not loaded: " + Quote(host.LoadLibraryError()));
+    ShowError(host, trace, "Can't load jvm.dll.");
     return 0;
   }
+  if (trace) trace->Line("library " + Quote(runtimePath) + " loaded");
   auto createJavaVM = reinterpret_cast<CreateJavaVM>(host.GetProcAddress(runtime, kCreateJavaVMName));
   if (createJavaVM == nullptr) {
-    ShowError(host, "Cannot load Java VM.");
+    if (trace) trace->Line(std::string(kCreateJavaVMName) + " not exported");
+    ShowError(host, trace, "Cannot load Java VM.");
     return 0;
   }
 
@@ -139,23 +151,36 @@ int RunJavaMain(HostServices& host, const char* mainClass, const char* classPath
   initArgs.nOptions = haveExeFolder ? 3 : 2;
   initArgs.options = options;
   initArgs.ignoreUnrecognized = JNI_TRUE;
+  if (trace) {
+    for (jint i = 0; i < initArgs.nOptions; ++i) {
+      trace->Line("option " + std::to_string(i + 1) + " " + Quote(options[i].optionString));
+    }
+  }
 
   JavaVM* vm = nullptr;
   JNIEnv* env = nullptr;
-  if (createJavaVM(&vm, reinterpret_cast<void**>(&env), &initArgs) < 0) {
-    ShowError(host, "Cannot load Java VM.");
+  jint created = createJavaVM(&vm, reinterpret_cast<void**>(&env), &initArgs);
+  if (trace) trace->Line(std::string(kCreateJavaVMName) + " returned " + std::to_string(created));
+  if (created < 0) {
+    ShowError(host, trace, "Cannot load Java VM.");
     return 0;
   }
 
   jclass application = mainClass != nullptr ? env->FindClass(mainClass) : nullptr;
-  if (application == nullptr) return FailWithVm(host, vm, "Cannot find main class.");
+  if (trace) trace->Line("FindClass " + Quote(mainClass) + ": " + Found(application));
+  if (application == nullptr) return FailWithVm(host, trace, vm, "Cannot find main class.");
   jmethodID mainMethod = env->GetStaticMethodID(application, kMainMethod, kMainSignature);
-  if (mainMethod == nullptr) return FailWithVm(host, vm, "Cannot find main method.");
+  if (trace) trace->Line("GetStaticMethodID main: " + Found(mainMethod));
+  if (mainMethod == nullptr) return FailWithVm(host, trace, vm, "Cannot find main method.");
   jobjectArray array = NewArgumentArray(host, env, argumentCount, arguments);
-  if (array == nullptr) return FailWithVm(host, vm, "Error initializing options.");
+  if (trace) trace->Line("argument array: " + std::string(array != nullptr ? "made" : "not made"));
+  if (array == nullptr) return FailWithVm(host, trace, vm, "Error initializing options.");
 
+  if (trace) trace->Line("calling main");
   env->CallStaticVoidMethod(application, mainMethod, array);
-  vm->DestroyJavaVM();  // waits for the application's other non-daemon threads
+  // Asking does not clear the exception: the VM still reports it as before.
+  if (trace) trace->Line(env->ExceptionCheck() ? "main returned with an exception pending" : "main returned");
+  DestroyVm(vm, trace);  // waits for the application's other non-daemon threads
   return 1;
 }
 

@@ -5,12 +5,13 @@
 #include <cstdint>
 
 #include "host/host_services.h"
+#include "host/trace.h"
 
 namespace quenlet {
 
 // Returns 1 once main has run and the VM is gone; 0 after a failure, which
-// has then been shown in one error dialog.
+// has then been shown in one error dialog. A trace gets each step's result.
 int RunJavaMain(HostServices& host, const char* mainClass, const char* classPath, int argumentCount,
-                char** arguments, std::uint32_t heapMegabytes);
+                char** arguments, std::uint32_t heapMegabytes, Trace* trace = nullptr);
 
 }  // namespace quenlet

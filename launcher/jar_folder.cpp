@@ -22,7 +22,7 @@ bool ByteOrder(const char* names, const Name& a, const Name& b) {
 
 }  // namespace
 
-std::string ListJarFolder(HostServices& host, const char* folder) {
+std::string ListJarFolder(HostServices& host, const char* folder, Trace* trace) {
   if (folder == nullptr) return std::string();
   const PathConventions& conventions = host.Conventions();
 
@@ -30,7 +30,10 @@ std::string ListJarFolder(HostServices& host, const char* folder) {
   // counts as absent.
   static const char kJarPattern[] = "*.jar";
   size_t folderLength = std::strlen(folder);
-  if (folderLength + 1 + std::strlen(kJarPattern) + 1 > kMaxPath) return std::string();
+  if (folderLength + 1 + std::strlen(kJarPattern) + 1 > kMaxPath) {
+    if (trace) trace->Line("jar folder " + Quote(folder) + ": too long for 260 bytes");
+    return std::string();
+  }
   char pattern[kMaxPath];
   std::memcpy(pattern, folder, folderLength);
   pattern[folderLength] = conventions.separator;
@@ -53,6 +56,10 @@ std::string ListJarFolder(HostServices& host, const char* folder) {
       names.append(data.cFileName, length);
     } while (host.FindNextFileA(search, &data) != 0);
     host.FindClose(search);
+  }
+  if (trace) {
+    trace->Line("jar folder " + Quote(folder) + ": " +
+                (search == kInvalidSearch ? std::string("missing or no match") : std::to_string(found.size()) + " jars"));
   }
 
   const char* buffer = names.data();

@@ -5,11 +5,13 @@
 #include <string>
 
 #include "host/host_services.h"
+#include "host/trace.h"
 
 namespace quenlet {
 
 // folder has no trailing separator. Empty when the folder is missing, cannot
 // be searched or holds no match.
-std::string ListJarFolder(HostServices& host, const char* folder);
+// With a trace, says how many jars the folder gave.
+std::string ListJarFolder(HostServices& host, const char* folder, Trace* trace = nullptr);
 
 }  // namespace quenlet

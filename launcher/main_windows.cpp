@@ -3,13 +3,20 @@
 // cuts the program name differently; the line comes as UTF-8, so arguments
 // the ANSI code page cannot hold reach the application intact.
 #include "host/host_services.h"
+#include "host/trace.h"
 #include "launcher/argument_list.h"
 #include "launcher/command_tail.h"
 #include "launcher/launch_sequence.h"
 
 extern "C" int __stdcall WinMain(void*, void*, char*, int) {
   quenlet::HostServices& host = quenlet::RealHost();
+  const char* commandLine = host.GetCommandLineUtf8();
+  quenlet::Trace trace(host);
+  if (trace.On()) {
+    trace.Line(quenlet::BuildDescription());
+    trace.Line("command line " + quenlet::Quote(commandLine));
+  }
   quenlet::ArgumentList arguments(
-      quenlet::CutCommandLineTail(host, host.GetCommandLineUtf8(), quenlet::CommandLineEncoding::kUtf8));
-  return quenlet::RunLauncher(host, arguments);
+      quenlet::CutCommandLineTail(host, commandLine, quenlet::CommandLineEncoding::kUtf8));
+  return quenlet::RunLauncher(host, arguments, quenlet::Active(trace));
 }

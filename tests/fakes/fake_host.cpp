@@ -69,15 +69,17 @@ void FakeHost::AddKey(const std::string& path) {
   keys_.insert(upper);
 }
 
-void FakeHost::SetValue(const std::string& keyPath, const std::string& name, const std::string& bytes) {
+void FakeHost::SetValue(const std::string& keyPath, const std::string& name, const std::string& bytes,
+                        std::uint32_t type) {
   AddKey(keyPath);
   values_[Upper(keyPath)][Upper(name)] = bytes;
+  value_types_[Upper(keyPath)][Upper(name)] = type;
 }
 
 void FakeHost::SetValueDword(const std::string& keyPath, const std::string& name, std::uint32_t value) {
   std::string bytes(4, '\0');
   for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-  SetValue(keyPath, name, bytes);
+  SetValue(keyPath, name, bytes, 4);  // REG_DWORD
 }
 
 void FakeHost::AddFile(const std::string& path, bool folder) {
@@ -159,7 +161,7 @@ long FakeHost::RegQueryValueExA(RegKey key, const char* valueName, std::uint32_t
     if (bytes == nullptr) status = kErrorFileNotFound;
   }
   if (status == kErrorSuccess) {
-    if (type != nullptr) *type = 3;  // REG_BINARY
+    if (type != nullptr) *type = value_types_[key_it->second][Upper(valueName)];
     std::uint32_t length = static_cast<std::uint32_t>(bytes->size());
     if (data != nullptr && length > *size) {
       status = kErrorMoreData;
@@ -323,5 +325,29 @@ const char* FakeHost::GetCommandLineUtf8() {
 }
 
 int FakeHost::IsDBCSLeadByte(unsigned char byte) { return lead_bytes_.count(byte) != 0 ? 1 : 0; }
+
+std::string FakeHost::LoadLibraryError() {
+  Record("LoadLibraryError() = " + Quoted(load_error_.c_str()));
+  return load_error_;
+}
+
+std::uint32_t FakeHost::GetTickCount() {
+  std::uint32_t now = ticks_;
+  ticks_ += tick_step_;
+  Record("GetTickCount() = " + std::to_string(now));
+  return now;
+}
+
+int FakeHost::AppendToFile(const char* path, const char* bytes, std::uint32_t size) {
+  Record("AppendToFile(" + Quoted(path) + ", " + std::to_string(size) + ")");
+  if (Fails("AppendToFile")) return 0;
+  appended_[path].append(bytes, size);
+  return 1;
+}
+
+std::string FakeHost::Appended(const std::string& path) const {
+  auto it = appended_.find(path);
+  return it != appended_.end() ? it->second : std::string();
+}
 
 }  // namespace quenlet

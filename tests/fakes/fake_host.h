@@ -20,7 +20,9 @@ class FakeHost : public HostServices {
   // --- Setting the scene ---
   void SetModuleFileName(const std::string& path) { module_file_name_ = path; }
   void AddKey(const std::string& path);  // and its parents
-  void SetValue(const std::string& keyPath, const std::string& name, const std::string& bytes);
+  // type: the registry type the value reports (REG_BINARY unless given).
+  void SetValue(const std::string& keyPath, const std::string& name, const std::string& bytes,
+                std::uint32_t type = 3);
   void SetValueDword(const std::string& keyPath, const std::string& name, std::uint32_t value);
   // A file (or, with folder, a folder) and its parent folders. Entries are
   // listed by a search in the order they were added.
@@ -32,6 +34,12 @@ class FakeHost : public HostServices {
   void AddProc(Module module, const std::string& name, ProcAddress address) { procs_[{module, name}] = address; }
   void SetCommandLine(const std::string& line) { command_line_ = line; }
   void SetLeadBytes(const std::set<unsigned char>& bytes) { lead_bytes_ = bytes; }
+  // GetTickCount answers start, then start + step, start + 2 * step, ...
+  void SetClock(std::uint32_t start, std::uint32_t step) {
+    ticks_ = start;
+    tick_step_ = step;
+  }
+  void SetLoadLibraryError(const std::string& text) { load_error_ = text; }
   // The calls of that operation from the nth on (1-based) fail.
   void FailCall(const std::string& operation, int fromCall = 1) { failing_[operation] = fromCall; }
 
@@ -51,6 +59,8 @@ class FakeHost : public HostServices {
   bool Exists(const std::string& path) const;
   const std::vector<std::string>& CreatedDirectories() const { return created_; }
   const std::vector<std::string>& DllDirectories() const { return dll_directories_; }
+  // What AppendToFile wrote to that path, all appends together.
+  std::string Appended(const std::string& path) const;
 
   // --- HostServices ---
   const PathConventions& Conventions() const override { return *conventions_; }
@@ -73,6 +83,9 @@ class FakeHost : public HostServices {
   std::uint32_t GetSystemJavaHome(std::uint32_t index, char* buffer, std::uint32_t size) override;
   const char* GetCommandLineUtf8() override;
   int IsDBCSLeadByte(unsigned char byte) override;
+  std::string LoadLibraryError() override;
+  std::uint32_t GetTickCount() override;
+  int AppendToFile(const char* path, const char* bytes, std::uint32_t size) override;
 
  private:
   struct Entry {
@@ -94,6 +107,7 @@ class FakeHost : public HostServices {
   std::string module_file_name_;
   std::set<std::string> keys_;                                      // upper-cased paths
   std::map<std::string, std::map<std::string, std::string>> values_;  // upper-cased key, upper-cased name
+  std::map<std::string, std::map<std::string, std::uint32_t>> value_types_;
   std::vector<Entry> entries_;
   std::map<std::string, std::string> env_;
   std::vector<std::string> system_homes_;
@@ -113,6 +127,10 @@ class FakeHost : public HostServices {
   std::vector<Dialog> dialogs_;
   std::vector<std::string> created_;
   std::vector<std::string> dll_directories_;
+  std::uint32_t ticks_ = 0;
+  std::uint32_t tick_step_ = 0;
+  std::string load_error_ = "error 126";
+  std::map<std::string, std::string> appended_;
 };
 
 // Quotes a byte string for call lines: printable ASCII as is, other bytes as \xNN.

@@ -41,6 +41,7 @@ FakeJvm::FakeJvm(FakeHost& host) : host_(host) {
   functions_.NewString = &FakeJvm::NewString;
   functions_.SetObjectArrayElement = &FakeJvm::SetObjectArrayElement;
   functions_.CallStaticVoidMethodV = &FakeJvm::CallStaticVoidMethodV;
+  functions_.ExceptionCheck = &FakeJvm::ExceptionCheck;
   invocations_.DestroyJavaVM = &FakeJvm::DestroyJavaVM;
   env_.functions = &functions_;
   vm_.functions = &invocations_;
@@ -207,6 +208,7 @@ void JNICALL FakeJvm::CallStaticVoidMethodV(JNIEnv*, jclass type, jmethodID meth
   jvm.Record("CallStaticVoidMethod(" + jvm.Name(type) + ", " + (method == kMainMethod ? "main" : "bad-method") +
              ", " + jvm.Name(array) + ")");
   jvm.main_called_ = true;
+  jvm.pending_ = jvm.throws_;
   jvm.main_arguments_.clear();
   Object* target = jvm.Find(array);
   if (target == nullptr) {
@@ -222,6 +224,13 @@ void JNICALL FakeJvm::CallStaticVoidMethodV(JNIEnv*, jclass type, jmethodID meth
       jvm.main_arguments_.push_back(text->text);
     }
   }
+}
+
+jboolean JNICALL FakeJvm::ExceptionCheck(JNIEnv*) {
+  FakeJvm& jvm = Current();
+  if (!jvm.Usable("ExceptionCheck")) return JNI_FALSE;
+  jvm.Record(std::string("ExceptionCheck() = ") + (jvm.pending_ ? "1" : "0"));
+  return jvm.pending_ ? JNI_TRUE : JNI_FALSE;
 }
 
 jint JNICALL FakeJvm::DestroyJavaVM(JavaVM*) {

@@ -32,6 +32,8 @@ class FakeJvm {
   // The calls of that step from the nth on (1-based) fail: creation with
   // JNI_ERR, the others with null.
   void Fail(Step step, int fromCall = 1) { failing_[step] = fromCall; }
+  // main ends with an exception pending, which ExceptionCheck then reports.
+  void ThrowFromMain() { throws_ = true; }
 
   // --- What the launcher passed ---
   bool Created() const { return created_; }
@@ -61,6 +63,7 @@ class FakeJvm {
   static jstring JNICALL NewString(JNIEnv* env, const jchar* text, jsize length);
   static void JNICALL SetObjectArrayElement(JNIEnv* env, jobjectArray array, jsize index, jobject value);
   static void JNICALL CallStaticVoidMethodV(JNIEnv* env, jclass type, jmethodID method, va_list args);
+  static jboolean JNICALL ExceptionCheck(JNIEnv* env);
   static jint JNICALL DestroyJavaVM(JavaVM* vm);
 
   bool Fails(Step step);
@@ -88,6 +91,8 @@ class FakeJvm {
   std::vector<std::u16string> new_strings_;
   std::vector<std::u16string> main_arguments_;
   bool main_called_ = false;
+  bool throws_ = false;
+  bool pending_ = false;
   std::map<std::string, int> name_counts_;
   int destroy_count_ = 0;
 };

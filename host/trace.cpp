@@ -1,0 +1,63 @@
+#include "host/trace.h"
+
+#include <cstdio>
+
+namespace quenlet {
+namespace {
+
+constexpr char kTraceVariable[] = "QUENLET_TRACE";
+
+}  // namespace
+
+Trace::Trace(HostServices& host) : host_(&host) {
+  char buffer[kMaxPath];
+  std::uint32_t length = host.GetEnvironmentVariableA(kTraceVariable, buffer, kMaxPath);
+  if (length == 0) return;
+  if (length < kMaxPath) {
+    path_.assign(buffer, length);
+  } else {
+    // Longer than a path buffer: read it again whole, into a buffer of the
+    // size it asked for.
+    std::string value(length, '\0');
+    std::uint32_t again = host.GetEnvironmentVariableA(kTraceVariable, &value[0], length);
+    if (again == 0 || again >= length) return;
+    path_.assign(value.data(), again);
+  }
+  start_ = host.GetTickCount();
+}
+
+void Trace::Line(const std::string& text) {
+  if (!On()) return;
+  char stamp[16];
+  std::snprintf(stamp, sizeof stamp, "%u ", static_cast<unsigned>(host_->GetTickCount() - start_));
+  std::string line = stamp;
+  line.reserve(line.size() + text.size() + 1);
+  line += text;
+  line += '\n';
+  // A line longer than a write can take is not cut: it is left out.
+  if (static_cast<std::uint64_t>(line.size()) > UINT32_MAX) return;
+  host_->AppendToFile(path_.c_str(), line.data(), static_cast<std::uint32_t>(line.size()));
+}
+
+std::string Quote(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '"';
+  for (unsigned char byte : text) {
+    if (byte >= 0x20 && byte < 0x7F && byte != '"') {
+      out += static_cast<char>(byte);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      out += hex;
+    }
+  }
+  out += '"';
+  return out;
+}
+
+std::string Quote(const char* text) { return text != nullptr ? Quote(std::string(text)) : std::string("null"); }
+
+const char* BuildDescription() { return "quenlet " QUENLET_VERSION " (" QUENLET_BUILD ")"; }
+
+}  // namespace quenlet

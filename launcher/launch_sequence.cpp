@@ -56,8 +56,8 @@ std::uint32_t ReadHeapMegabytes(HostServices& host, Trace* trace) {
   // A value of more than 4 bytes leaves the buffer undefined: keep the default.
   if (status != kErrorSuccess || count > sizeof bytes) {
     if (trace) {
-      trace->Line("heap 64 MB: default, value maxheap not read, error " + std::to_string(status) + ", " +
-                  std::to_string(count) + " bytes");
+      trace->Line("heap 64 MB: default, value maxheap not read, error " + std::to_string(status) +
+                  (status == kErrorMoreData ? ", " + std::to_string(count) + " bytes" : std::string()));
     }
     return kDefaultHeapMegabytes;
   }

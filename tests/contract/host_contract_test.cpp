@@ -206,6 +206,32 @@ TEST_P(HostContract, SystemJavaHomesAreHandedOutOneByOneUntilNoneIsLeft) {
   EXPECT_EQ(std::string(small.data(), small.size()), std::string(small.size(), 'x'));
 }
 
+TEST_P(HostContract, AppendToFileCreatesTheFileAndAppendsToIt) {
+  scene_->AddFile("old.txt", "kept\n");
+  const struct {
+    const char* file;
+    const char* before;
+  } cases[] = {{"new.txt", ""}, {"old.txt", "kept\n"}};
+  for (const auto& c : cases) {
+    std::string path = scene_->Path(c.file);
+    EXPECT_NE(host().AppendToFile(path.c_str(), "one\n", 4), 0) << c.file;
+    EXPECT_NE(host().AppendToFile(path.c_str(), "two\0\xFF\n", 6), 0) << c.file;
+    EXPECT_EQ(scene_->Contents(c.file), std::string(c.before) + std::string("one\ntwo\0\xFF\n", 10)) << c.file;
+  }
+}
+
+TEST_P(HostContract, AppendToFileInAMissingFolderFailsAndMakesNothing) {
+  std::string path = scene_->Path("missing/trace.txt");
+  EXPECT_EQ(host().AppendToFile(path.c_str(), "x\n", 2), 0);
+  EXPECT_FALSE(scene_->Exists("missing"));
+}
+
+TEST_P(HostContract, TickCountGoesOnInMilliseconds) {
+  std::uint32_t first = host().GetTickCount();
+  std::uint32_t second = host().GetTickCount();
+  EXPECT_LT(second - first, 60000u);  // the difference, wrapping
+}
+
 INSTANTIATE_TEST_SUITE_P(Hosts, HostContract,
                          ::testing::Values(HostKind{"Fake", &MakeFakeScene}, HostKind{"Real", &MakeRealScene}),
                          [](const ::testing::TestParamInfo<HostKind>& info) { return info.param.name; });

@@ -20,6 +20,8 @@ class Scene {
   virtual void AddFile(const std::string& relative, const std::string& contents = "") = 0;
   virtual void AddFolder(const std::string& relative) = 0;
   virtual bool Exists(const std::string& relative) = 0;
+  // A file's bytes; empty when it is missing.
+  virtual std::string Contents(const std::string& relative) = 0;
   virtual void SetEnv(const std::string& name, const std::string& value) = 0;
   virtual void UnsetEnv(const std::string& name) = 0;
   // Keys are below KeyRoot(), a key of HKEY_LOCAL_MACHINE that only this scene uses.

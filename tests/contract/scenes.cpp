@@ -32,7 +32,11 @@ class FakeScene final : public Scene {
   }
   HostServices& Host() override { return host_; }
   std::string Root() override { return "C:\\scene"; }
-  void AddFile(const std::string& relative, const std::string&) override { host_.AddFile(Path(relative)); }
+  void AddFile(const std::string& relative, const std::string& contents) override {
+    host_.AddFile(Path(relative));
+    host_.SetContents(Path(relative), contents);
+  }
+  std::string Contents(const std::string& relative) override { return host_.Appended(Path(relative)); }
   void AddFolder(const std::string& relative) override { host_.AddFile(Path(relative), true); }
   bool Exists(const std::string& relative) override { return host_.Exists(Path(relative)); }
   void SetEnv(const std::string& name, const std::string& value) override { host_.SetEnv(name, value); }
@@ -97,6 +101,10 @@ class RealScene final : public Scene {
   }
   void AddFolder(const std::string& relative) override { fs::create_directories(root_ / fs::path(relative)); }
   bool Exists(const std::string& relative) override { return fs::exists(root_ / fs::path(relative)); }
+  std::string Contents(const std::string& relative) override {
+    std::ifstream file(root_ / fs::path(relative), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
   void SetEnv(const std::string& name, const std::string& value) override {
 #ifdef _WIN32
     SetEnvironmentVariableA(name.c_str(), value.c_str());

@@ -340,7 +340,7 @@ std::uint32_t FakeHost::GetTickCount() {
 
 int FakeHost::AppendToFile(const char* path, const char* bytes, std::uint32_t size) {
   Record("AppendToFile(" + Quoted(path) + ", " + std::to_string(size) + ")");
-  if (Fails("AppendToFile")) return 0;
+  if (Fails("AppendToFile") || !Exists(Parent(path))) return 0;
   appended_[path].append(bytes, size);
   return 1;
 }

@@ -59,8 +59,10 @@ class FakeHost : public HostServices {
   bool Exists(const std::string& path) const;
   const std::vector<std::string>& CreatedDirectories() const { return created_; }
   const std::vector<std::string>& DllDirectories() const { return dll_directories_; }
-  // What AppendToFile wrote to that path, all appends together.
+  // A file's bytes: what SetContents put there and AppendToFile added.
+  // AppendToFile fails unless the file's folder exists.
   std::string Appended(const std::string& path) const;
+  void SetContents(const std::string& path, const std::string& bytes) { appended_[path] = bytes; }
 
   // --- HostServices ---
   const PathConventions& Conventions() const override { return *conventions_; }

@@ -6,6 +6,7 @@ The scripts that use it call configure() with the launcher, the runtime and
 the folder of fixture jars first.
 """
 import os
+import re
 import shutil
 import subprocess
 
@@ -23,6 +24,26 @@ def require_no_default_runtime(test):
     all, on a machine whose default runtime the launcher would fall back on."""
     if os.path.isdir(DEFAULT_JAVA_HOME):
         test.skipTest(DEFAULT_JAVA_HOME + " exists and would be used")
+
+
+# With QUENLET_TEST_TRACE set, every run writes a launch trace, and the trace
+# is checked to be whole lines of printable text.
+TRACE_EVERY_RUN = bool(os.environ.get("QUENLET_TEST_TRACE"))
+TRACE_LINE = re.compile(rb"[0-9]+ [\x20-\x7e]*")
+
+
+def check_trace(path):
+    """The lines of a launch trace; raises AssertionError when it is missing,
+    ends inside a line or holds a line that is not stamped printable text."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if not data.endswith(b"\n"):
+        raise AssertionError("trace %s is empty or ends inside a line" % path)
+    lines = data[:-1].split(b"\n")
+    for line in lines:
+        if not TRACE_LINE.fullmatch(line):
+            raise AssertionError("trace line not stamped printable text: %r" % line[:300])
+    return [line.decode("ascii") for line in lines]
 
 
 def configure(argv):
@@ -84,10 +105,18 @@ class App:
 
     def run(self, *args, java_home=None, path=None, extra_env=None, stderr=subprocess.PIPE, pass_fds=()):
         env = self.environment(java_home, path, extra_env)
+        trace = None
+        if TRACE_EVERY_RUN and "QUENLET_TRACE" not in env:
+            trace = env["QUENLET_TRACE"] = os.path.join(self.root, "trace.txt")
+            if os.path.exists(trace):
+                os.remove(trace)
         if os.path.exists(self.report):
             os.remove(self.report)
-        return subprocess.run([self.exe, *args], env=env, cwd=self.root, stdout=subprocess.PIPE, stderr=stderr,
-                              pass_fds=pass_fds, timeout=TIMEOUT)
+        result = subprocess.run([self.exe, *args], env=env, cwd=self.root, stdout=subprocess.PIPE, stderr=stderr,
+                                pass_fds=pass_fds, timeout=TIMEOUT)
+        if trace is not None:
+            check_trace(trace)
+        return result
 
     def read_report(self):
         """The test application's report: "arg" as a list, the rest by key."""

@@ -262,6 +262,121 @@ class ApplicationOutcomes(LauncherTest):
         self.assertEqual(result.stderr, b"")
 
 
+class LaunchTrace(LauncherTest):
+    """QUENLET_TRACE: the lines a real launch writes, the same outcome as
+    without it, and a trace file that cannot be written changes nothing."""
+
+    def traced(self, *args, app=None, **kwargs):
+        """Runs without and then with a trace; checks that the outcomes are
+        the same and returns (result, trace lines without their stamps)."""
+        app = app or self.app
+        plain = app.run(*args, **kwargs)
+        plain_report = app.read_report() if os.path.exists(app.report) else None
+        trace = os.path.join(self.tmp, "trace.txt")
+        extra = dict(kwargs.pop("extra_env", None) or {}, QUENLET_TRACE=trace)
+        result = app.run(*args, extra_env=extra, **kwargs)
+        self.assertEqual((result.returncode, result.stdout, result.stderr),
+                         (plain.returncode, plain.stdout, plain.stderr))
+        report = app.read_report() if os.path.exists(app.report) else None
+        self.assertEqual(report, plain_report)
+        lines = app_folder.check_trace(trace)
+        os.remove(trace)
+        return result, [line.split(" ", 1)[1] for line in lines]
+
+    def assertInOrder(self, lines, expected):
+        at = 0
+        for line in expected:
+            self.assertIn(line, lines[at:], "missing or out of order, in:\n" + "\n".join(lines))
+            at = lines.index(line, at) + 1
+
+    def test_a_launch(self):
+        a = self.app
+        a.bundle_runtime()
+        a.add_jar("lib", "good")
+        f = a.folder
+        _, lines = self.traced("one", "caf\u00e9")
+        library = f + "/jre/lib/server/libjvm.so"
+        self.assertEqual(lines[0], "quenlet 1.0.0 (native)")
+        self.assertInOrder(lines, [
+            'arguments 2: "one" "caf\\xC3\\xA9"', 'exe folder "%s"' % f,
+            'jar folder "%s/build": missing or no match' % f, 'jar folder "%s/lib": 1 jars' % f,
+            'class path "%s::%s/lib/good.jar"' % (f, f),
+            'heap 64 MB: default, key "Software\\Korvane" not opened, error 2',
+            'runtime beside the launcher "%s": taken' % library, 'DLL folder "%s/jre/lib"' % f,
+            'library "%s" loaded' % library, 'option 1 "-Xmx64m"',
+            'option 2 "-Djava.class.path=%s::%s/lib/good.jar"' % (f, f), 'option 3 "-Djava.io.tmpdir=%s/temp"' % f,
+            "JNI_CreateJavaVM returned 0", 'FindClass "com/fernwickdale/korvane/apps/Quenlet": found',
+            "GetStaticMethodID main: found", "argument array: made", "calling main", "main returned",
+            "DestroyJavaVM returned", "exit status 0"])
+
+    def test_a_failed_search(self):
+        a = self.app
+        a.add_jar("lib", "good")
+        a.set_value("Software\\JavaSoft\\Java Runtime Environment", "CurrentVersion", b"1.3.1")
+        home = os.path.join(self.tmp, "jdk")
+        _, lines = self.traced(java_home=home)
+        self.assertInOrder(lines, [
+            'runtime beside the launcher "%s/jre/lib/server/libjvm.so": missing' % a.folder,
+            'registered runtime: version "1.3.1" ordered before "1.4"',
+            'JAVA_HOME runtime "%s/jre/lib/server/libjvm.so": missing' % home,
+            'JAVA_HOME runtime "%s/lib/server/libjvm.so": missing' % home,
+            'dialog "Java not found." "Cannot find compatible Java VM."', "exit status 0"])
+
+    def test_outcomes_of_the_vm(self):
+        cases = [
+            # name, fixture jar, arguments, lines
+            ("exception from main", "good", ["--throw"], ["main returned with an exception pending",
+                                                          "DestroyJavaVM returned"]),
+            ("instance main", "instance_main", [], ["GetStaticMethodID main: null",
+                                                    'dialog "Error" "Cannot find main method."',
+                                                    "DestroyJavaVM returned"]),
+            ("System.exit", "exit_three", [], ["calling main"]),
+        ]
+        for name, fixture, args, expected in cases:
+            with self.subTest(name):
+                a = App(tempfile.mkdtemp(dir=self.tmp))
+                a.bundle_runtime()
+                a.add_jar("lib", fixture)
+                _, lines = self.traced(*args, app=a)
+                self.assertInOrder(lines, expected)
+        self.assertNotIn("exit status 0", lines, "System.exit ends the process inside main")
+
+    def test_library_that_does_not_load(self):
+        a = self.app
+        server = os.path.join(a.folder, "jre", "lib", "server")
+        os.makedirs(server)
+        with open(os.path.join(server, "libjvm.so"), "wb") as f:
+            f.write(b"not a library")
+        _, lines = self.traced()
+        failed = [line for line in lines if line.startswith('library "%s/libjvm.so" not loaded: "' % server)]
+        self.assertEqual(len(failed), 1, lines)
+        self.assertIn("libjvm.so", failed[0].split(": ", 1)[1], "the dlerror text names the file")
+
+    def test_trace_file_appends_and_never_truncates(self):
+        self.app.bundle_runtime()
+        self.app.add_jar("lib", "good")
+        trace = os.path.join(self.tmp, "kept.txt")
+        with open(trace, "w") as f:
+            f.write("earlier\n")
+        for _ in range(2):
+            self.assertRan(self.app.run(extra_env={"QUENLET_TRACE": trace}))
+        with open(trace) as f:
+            lines = f.read().splitlines()
+        self.assertEqual(lines[0], "earlier")
+        self.assertEqual([line.split(" ", 1)[1] for line in lines if line.endswith("(native)")],
+                         ["quenlet 1.0.0 (native)"] * 2)
+
+    def test_trace_file_that_cannot_be_written(self):
+        self.app.bundle_runtime()
+        self.app.add_jar("lib", "good")
+        for name, path in [("folder that does not exist", os.path.join(self.tmp, "missing", "trace.txt")),
+                           ("a folder", self.tmp)]:
+            with self.subTest(name):
+                report = self.assertRan(self.app.run("x", extra_env={"QUENLET_TRACE": path}))
+                self.assertEqual(report["arg"], ["x"])
+        self.assertFalse(os.path.exists(os.path.join(self.tmp, "missing")))
+
+
 if __name__ == "__main__":
     LAUNCHER, RUNTIME, JARS = app_folder.configure(sys.argv)
     unittest.main(verbosity=2)

@@ -41,6 +41,10 @@ CRASH_SIGNS = ("Unhandled exception", "Unhandled page fault", "Backtrace:", "err
                "err:virtual:", "EXCEPTION_")
 MAX_COMPONENT = 200  # Unix file names are at most 255 bytes
 LINE_LIMIT = 32766  # a command line of 32,767 characters with its terminator
+# With QUENLET_TEST_TRACE set every launch writes a launch trace, which must be
+# whole stamped lines of printable text; the outcomes must not change.
+TRACE_EVERY_RUN = bool(os.environ.get("QUENLET_TEST_TRACE"))
+TRACE_LINE = re.compile(rb"[0-9]+ [\x20-\x7e]*")
 
 
 def unix_name(ansi):
@@ -150,6 +154,12 @@ class HostileTest(winebench.WineTestCase):
         if trace:
             full_env["WINEDEBUG"] = relay.WINEDEBUG
         full_env.update(env or {})
+        trace_file = None
+        if TRACE_EVERY_RUN:
+            trace_file = self.path("trace.txt")
+            if os.path.exists(trace_file):
+                os.remove(trace_file)
+            full_env["QUENLET_TRACE"] = dos_path(trace_file)
         self.neutral = cwd or type(self).neutral
         if line is not None:
             line_file = self.write(line, "line.bin")
@@ -167,7 +177,18 @@ class HostileTest(winebench.WineTestCase):
                     strings = call.strings()
                     dialogs.append((strings[0], strings[1], call.args[0], call.args[3]))
             loaded = self.native_dlls(result.stderr, exe)
-        return Outcome(result, winebench.read_log(self.stub_log), dialogs, loaded)
+        log = winebench.read_log(self.stub_log)
+        if trace_file is not None:
+            self.assertWholeTrace(trace_file)
+            log = [line for line in log if not line.startswith("ExceptionCheck")]  # asked by the trace only
+        return Outcome(result, log, dialogs, loaded)
+
+    def assertWholeTrace(self, path):
+        with open(path, "rb") as f:
+            data = f.read()
+        self.assertTrue(data.endswith(b"\n"), "trace empty or ends inside a line: %r" % data[-200:])
+        for line in data[:-1].split(b"\n"):
+            self.assertTrue(TRACE_LINE.fullmatch(line), "trace line not stamped printable text: %r" % line[:300])
 
     @staticmethod
     def native_dlls(trace, exe):

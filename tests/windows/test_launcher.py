@@ -224,6 +224,7 @@ class LauncherTest(LauncherCase):
         runtime = app + winebench.BESIDE_LAYOUTS[0]
         steps = order(result.calls)
         self.assertEqual(steps, [
+            "GetEnvironmentVariableW:QUENLET_TRACE",
             "GetModuleFileNameW",
             "FindFirstFileW:" + app + "\\build\\*.jar", "FindNextFileW", "FindNextFileW", "FindClose",
             "FindFirstFileW:" + app + "\\lib\\*.jar", "FindNextFileW", "FindClose",
@@ -294,6 +295,100 @@ class LauncherTest(LauncherCase):
                 steps = order(result.calls)
                 self.assertEqual(steps.count("jni:DestroyJavaVM"), 1 if destroyed else 0, steps)
                 self.assertNotIn("jni:CallStaticVoidMethodV", steps)
+
+
+class LaunchTraceTest(LauncherCase):
+    """QUENLET_TRACE under Wine: the lines of a real launch, and the relay
+    trace and the stub's log the same as without it, apart from reading the
+    variable and the JNI question whether main left an exception."""
+
+    def setUp(self):
+        super().setUp()
+        self.set_registry("[HKEY_LOCAL_MACHINE\\%s]\n\"maxheap\"=dword:00000100\n" % KORVANE, clear=(KORVANE,))
+        self.trace = self.path("trace.txt")
+
+    def traced(self, *args, fail=None):
+        """Runs without and with a trace; returns the traced run's lines
+        without their stamps, after comparing the two runs."""
+        plain, plain_log = self.launch(args, fail=fail, trace=True)
+        if os.path.exists(self.trace):
+            os.remove(self.trace)
+        result, log = self.launch(args, fail=fail, trace=True, env={"QUENLET_TRACE": dos_path(self.trace)})
+        self.assertEqual(result.returncode, plain.returncode)
+        self.assertEqual(self.calls(result.calls), self.calls(plain.calls))
+        self.assertEqual([line for line in log if not line.startswith("ExceptionCheck")], plain_log)
+        with open(self.trace, "rb") as f:
+            data = f.read()
+        self.assertTrue(data.endswith(b"\n"), data[-200:])
+        lines = data.decode("ascii").splitlines()
+        for line in lines:
+            self.assertRegex(line, r"^[0-9]+ [\x20-\x7e]*$")
+        return [line.split(" ", 1)[1] for line in lines]
+
+    @staticmethod
+    def calls(calls):
+        """Each call's name, strings and result; the trace variable's read and
+        the stub's ExceptionCheck left out."""
+        return [(c.name, c.strings(), c.marker, c.retval) for c in calls
+                if "QUENLET_TRACE" not in c.strings() and not (c.marker or "").startswith("ExceptionCheck")]
+
+    def test_a_launch(self):
+        self.bundle()
+        self.jars("lib", ["x.jar"])
+        lines = self.traced("one", "two three")
+        app = self.dos_app
+        runtime = app + "\\jre\\bin\\client\\jvm.dll"
+        build = "win64" if EXE_BITS == "64" else "win32"
+        self.assertEqual(lines[0], "quenlet 1.0.0 (%s)" % build)
+        # Wine quotes the program path and the argument with a space.
+        self.assertEqual(lines[1], 'command line "\\x22%s\\x22 one \\x22two three\\x22"' % dos_path(self.exe))
+        self.assertEqual(lines[2:], [
+            'arguments 2: "one" "two three"', 'exe folder "%s"' % app,
+            'jar folder "%s\\build": missing or no match' % app, 'jar folder "%s\\lib": 1 jars' % app,
+            'class path "%s;;%s\\lib\\x.jar"' % (app, app), "heap 256 MB: value maxheap, type 4, 4 bytes",
+            'runtime beside the launcher "%s": taken' % runtime, 'DLL folder "%s\\jre\\bin"' % app,
+            'library "%s" loaded' % runtime, 'option 1 "-Xmx256m"', 'option 2 "-Djava.class.path=%s;;%s\\lib\\x.jar"' % (app, app),
+            'option 3 "-Djava.io.tmpdir=%s\\temp"' % app, "JNI_CreateJavaVM returned 0",
+            'FindClass "com/fernwickdale/korvane/apps/Quenlet": found', "GetStaticMethodID main: found",
+            "argument array: made", "calling main", "main returned", "DestroyJavaVM returned", "exit status 0"])
+
+    def test_failures(self):
+        cases = [
+            # name, runtime beside the exe, stub failure, the last lines
+            ("no runtime", False, None, ['runtime beside the launcher "%s\\jre\\bin\\client\\jvm.dll": missing',
+                                         'registered runtime: key "Software\\JavaSoft\\Java Runtime Environment"'
+                                         ' not opened, error 2', "JAVA_HOME runtime: JAVA_HOME unset or empty",
+                                         'dialog "Java not found." "Cannot find compatible Java VM."',
+                                         "exit status 0"]),
+            ("VM not created", True, "create", ["JNI_CreateJavaVM returned -1",
+                                                'dialog "Error" "Cannot load Java VM."', "exit status 0"]),
+            ("no main class", True, "findclass", ['FindClass "com/fernwickdale/korvane/apps/Quenlet": null',
+                                                  'dialog "Error" "Cannot find main class."',
+                                                  "DestroyJavaVM returned", "exit status 0"]),
+        ]
+        for name, beside, fail, last in cases:
+            with self.subTest(name):
+                shutil.rmtree(os.path.join(self.app, "jre"), ignore_errors=True)
+                if beside:
+                    self.bundle()
+                lines = self.traced("a", fail=fail)
+                expected = [line.replace("%s", self.dos_app) for line in last]
+                self.assertEqual(lines[-len(expected):], expected)
+
+    def test_library_that_does_not_load(self):
+        self.write(b"MZ not a library", "Quenlet App", "jre", "bin", "client", "jvm.dll")
+        lines = self.traced()
+        runtime = self.dos_app + "\\jre\\bin\\client\\jvm.dll"
+        self.assertEqual(lines[-3:], ['library "%s" not loaded: "error 193"' % runtime,
+                                      'dialog "Error" "Can\'t load jvm.dll."', "exit status 0"])
+
+    def test_trace_file_in_a_folder_that_does_not_exist(self):
+        self.bundle()
+        missing = self.path("missing", "trace.txt")
+        result, log = self.launch(["x"], env={"QUENLET_TRACE": dos_path(missing)})
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(main_arguments(log), ["x"])
+        self.assertFalse(os.path.exists(os.path.dirname(missing)))
 
 
 class RegistryViewTest(LauncherCase):

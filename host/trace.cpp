@@ -1,11 +1,12 @@
 #include "host/trace.h"
 
-#include <cstdio>
-
 namespace quenlet {
 namespace {
 
+// Formatting is done by hand and with std::to_string, which the launcher
+// already links: the printf family would add its own formatter to the exe.
 constexpr char kTraceVariable[] = "QUENLET_TRACE";
+constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 }  // namespace
 
@@ -28,15 +29,15 @@ Trace::Trace(HostServices& host) : host_(&host) {
 
 void Trace::Line(const std::string& text) {
   if (!On()) return;
-  char stamp[16];
-  std::snprintf(stamp, sizeof stamp, "%u ", static_cast<unsigned>(host_->GetTickCount() - start_));
-  std::string line = stamp;
-  line.reserve(line.size() + text.size() + 1);
+  std::string line = std::to_string(host_->GetTickCount() - start_);
+  line.reserve(line.size() + text.size() + 2);
+  line += ' ';
   line += text;
   line += '\n';
   // A line longer than a write can take is not cut: it is left out.
-  if (static_cast<std::uint64_t>(line.size()) > UINT32_MAX) return;
-  host_->AppendToFile(path_.c_str(), line.data(), static_cast<std::uint32_t>(line.size()));
+  const std::uint64_t size = line.size();
+  if (size > UINT32_MAX) return;
+  host_->AppendToFile(path_.c_str(), line.data(), static_cast<std::uint32_t>(size));
 }
 
 std::string Quote(const std::string& text) {
@@ -47,9 +48,9 @@ std::string Quote(const std::string& text) {
     if (byte >= 0x20 && byte < 0x7F && byte != '"') {
       out += static_cast<char>(byte);
     } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-      out += hex;
+      out += "\\x";
+      out += kHexDigits[byte >> 4];
+      out += kHexDigits[byte & 0xF];
     }
   }
   out += '"';

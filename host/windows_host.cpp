@@ -4,7 +4,6 @@
 // command line reaches it as UTF-8.
 #include <windows.h>
 
-#include <cstdio>
 #include <cstring>
 #include <cwchar>
 #include <string>
@@ -129,9 +128,7 @@ class WindowsHost final : public HostServices {
   }
 
   std::string LoadLibraryError() override {
-    char text[32];
-    std::snprintf(text, sizeof text, "error %lu", static_cast<unsigned long>(load_error_));
-    return text;
+    return "error " + std::to_string(static_cast<unsigned long>(load_error_));
   }
 
   ProcAddress GetProcAddress(Module module, const char* name) override {

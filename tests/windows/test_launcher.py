@@ -310,7 +310,10 @@ class LaunchTraceTest(LauncherCase):
     def traced(self, *args, fail=None):
         """Runs without and with a trace; returns the traced run's lines
         without their stamps, after comparing the two runs."""
+        temp = os.path.join(self.app, "temp")  # each run makes it afresh
+        shutil.rmtree(temp, ignore_errors=True)
         plain, plain_log = self.launch(args, fail=fail, trace=True)
+        shutil.rmtree(temp, ignore_errors=True)
         if os.path.exists(self.trace):
             os.remove(self.trace)
         result, log = self.launch(args, fail=fail, trace=True, env={"QUENLET_TRACE": dos_path(self.trace)})
@@ -328,8 +331,16 @@ class LaunchTraceTest(LauncherCase):
     @staticmethod
     def calls(calls):
         """Each call's name, strings and result; the trace variable's read and
-        the stub's ExceptionCheck left out."""
-        return [(c.name, c.strings(), c.marker, c.retval) for c in calls
+        the stub's ExceptionCheck left out. Results that are addresses (the
+        command line's, a search handle) differ from run to run: of those only
+        whether the search failed counts."""
+        def result(call):
+            if call.name == "GetCommandLineA":
+                return None
+            if call.name == "FindFirstFileA":
+                return relay.as_signed32(call.retval) == -1
+            return call.retval
+        return [(c.name, c.strings(), c.marker, result(c)) for c in calls
                 if "QUENLET_TRACE" not in c.strings() and not (c.marker or "").startswith("ExceptionCheck")]
 
     def test_a_launch(self):

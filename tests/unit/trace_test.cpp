@@ -188,7 +188,7 @@ const Scene kScenes[] = {
       "class path \"C:\\App;;\"", "heap 64 MB: default, key \"Software\\Korvane\" not opened, error 2",
       "runtime beside the launcher \"C:\\App\\jre\\bin\\client\\jvm.dll\": missing",
       "registered runtime: key \"Software\\JavaSoft\\Java Runtime Environment\" not opened, error 2",
-      "JAVA_HOME runtime: JAVA_HOME unset or empty", kNotFound, "exit status 0"}},
+      "JAVA_HOME runtime: JAVA_HOME unset or empty", "system runtime: none", kNotFound, "exit status 0"}},
     {"HeapString",
      [](FakeHost& host, FakeJvm&) { host.SetValue("Software\\Korvane", "maxheap", std::string("25\0", 3), 1); },
      {"heap 13618 MB: value maxheap, type 1, 3 bytes"}},
@@ -234,6 +234,16 @@ const Scene kScenes[] = {
       "JAVA_HOME runtime \"D:\\" + std::string(235, 'h') + "\\bin\\client\\jvm.dll\": missing", kNotFound}},
     {"JavaHomeTooLong", [](FakeHost& host, FakeJvm&) { host.SetEnv("JAVA_HOME", std::string(5000, 'h')); },
      {"JAVA_HOME runtime: JAVA_HOME of 5000 bytes too long for 260 bytes", kNotFound}},
+    {"SystemRuntime",
+     [](FakeHost& host, FakeJvm& jvm) {
+       host.AddSystemJavaHome(std::string(300, 's'));
+       host.AddSystemJavaHome("D:\\sys");
+       host.AddFile("D:\\sys\\bin\\client\\jvm.dll");
+       jvm.InstallAt("D:\\sys\\bin\\client\\jvm.dll");
+     },
+     {"JAVA_HOME runtime: JAVA_HOME unset or empty", "system runtime: a home of 300 bytes too long for 260 bytes",
+      "system runtime \"D:\\sys\\jre\\bin\\client\\jvm.dll\": missing",
+      "system runtime \"D:\\sys\\bin\\client\\jvm.dll\": taken", "library \"D:\\sys\\bin\\client\\jvm.dll\" loaded"}},
     {"NoExeFolder", [](FakeHost& host, FakeJvm&) { host.SetModuleFileName("quenlet.exe"); },
      {"exe folder unknown: the module file name is missing, too long or has no separator", "class path \";;\"",
       "runtime beside the launcher: no exe folder"}},

@@ -335,7 +335,7 @@ class LaunchTraceTest(LauncherCase):
         command line's, a search handle) differ from run to run: of those only
         whether the search failed counts."""
         def result(call):
-            if call.name == "GetCommandLineA":
+            if call.name.startswith("GetCommandLine"):
                 return None
             if call.name == "FindFirstFileA":
                 return relay.as_signed32(call.retval) == -1
@@ -348,7 +348,7 @@ class LaunchTraceTest(LauncherCase):
         self.jars("lib", ["x.jar"])
         lines = self.traced("one", "two three")
         app = self.dos_app
-        runtime = app + "\\jre\\bin\\client\\jvm.dll"
+        runtime = app + winebench.BESIDE_LAYOUTS[0]
         build = "win64" if EXE_BITS == "64" else "win32"
         self.assertEqual(lines[0], "quenlet 1.0.0 (%s)" % build)
         # Wine quotes the program path and the argument with a space.
@@ -366,11 +366,11 @@ class LaunchTraceTest(LauncherCase):
     def test_failures(self):
         cases = [
             # name, runtime beside the exe, stub failure, the last lines
-            ("no runtime", False, None, ['runtime beside the launcher "%s\\jre\\bin\\client\\jvm.dll": missing',
-                                         'registered runtime: key "Software\\JavaSoft\\Java Runtime Environment"'
-                                         ' not opened, error 2', "JAVA_HOME runtime: JAVA_HOME unset or empty",
-                                         'dialog "Java not found." "Cannot find compatible Java VM."',
-                                         "exit status 0"]),
+            ("no runtime", False, None,
+             ['runtime beside the launcher "%%s%s": missing' % layout for layout in winebench.BESIDE_LAYOUTS] +
+             ['registered runtime: key "Software\\JavaSoft\\Java Runtime Environment" not opened, error 2',
+              "JAVA_HOME runtime: JAVA_HOME unset or empty", "system runtime: none",
+              'dialog "Java not found." "Cannot find compatible Java VM."', "exit status 0"]),
             ("VM not created", True, "create", ["JNI_CreateJavaVM returned -1",
                                                 'dialog "Error" "Cannot load Java VM."', "exit status 0"]),
             ("no main class", True, "findclass", ['FindClass "com/fernwickdale/korvane/apps/Quenlet": null',
@@ -387,9 +387,9 @@ class LaunchTraceTest(LauncherCase):
                 self.assertEqual(lines[-len(expected):], expected)
 
     def test_library_that_does_not_load(self):
-        self.write(b"MZ not a library", "Quenlet App", "jre", "bin", "client", "jvm.dll")
+        self.write(b"MZ not a library", "Quenlet App", *winebench.JRE_PARTS)
         lines = self.traced()
-        runtime = self.dos_app + "\\jre\\bin\\client\\jvm.dll"
+        runtime = self.dos_app + winebench.BESIDE_LAYOUTS[0]
         self.assertEqual(lines[-3:], ['library "%s" not loaded: "error 193"' % runtime,
                                       'dialog "Error" "Can\'t load jvm.dll."', "exit status 0"])
 

@@ -27,12 +27,11 @@ Trace::Trace(HostServices& host) : host_(&host) {
   start_ = host.GetTickCount();
 }
 
-void Trace::Line(const std::string& text) {
+void Trace::Line(std::initializer_list<TracePiece> pieces) {
   if (!On()) return;
   std::string line = std::to_string(host_->GetTickCount() - start_);
-  line.reserve(line.size() + text.size() + 2);
   line += ' ';
-  line += text;
+  for (const TracePiece& piece : pieces) piece.AppendTo(&line);
   line += '\n';
   // A line longer than a write can take is not cut: it is left out.
   const std::uint64_t size = line.size();
@@ -40,24 +39,45 @@ void Trace::Line(const std::string& text) {
   host_->AppendToFile(path_.c_str(), line.data(), static_cast<std::uint32_t>(size));
 }
 
-std::string Quote(const std::string& text) {
-  std::string out;
-  out.reserve(text.size() + 2);
-  out += '"';
-  for (unsigned char byte : text) {
-    if (byte >= 0x20 && byte < 0x7F && byte != '"') {
-      out += static_cast<char>(byte);
-    } else {
-      out += "\\x";
-      out += kHexDigits[byte >> 4];
-      out += kHexDigits[byte & 0xF];
-    }
-  }
-  out += '"';
-  return out;
+TracePiece TracePiece::Quoted(const char* text) {
+  TracePiece piece(text);
+  if (text != nullptr) piece.kind_ = kQuoted;
+  return piece;
 }
 
-std::string Quote(const char* text) { return text != nullptr ? Quote(std::string(text)) : std::string("null"); }
+TracePiece TracePiece::Quoted(std::string_view text) {
+  TracePiece piece(text);
+  piece.kind_ = kQuoted;
+  return piece;
+}
+
+void TracePiece::AppendTo(std::string* line) const {
+  if (kind_ == kNumber) {
+    *line += std::to_string(number_);
+    return;
+  }
+  if (kind_ == kText) {
+    line->append(text_.data(), text_.size());
+    return;
+  }
+  *line += '"';
+  for (unsigned char byte : text_) {
+    if (byte >= 0x20 && byte < 0x7F && byte != '"') {
+      *line += static_cast<char>(byte);
+    } else {
+      *line += "\\x";
+      *line += kHexDigits[byte >> 4];
+      *line += kHexDigits[byte & 0xF];
+    }
+  }
+  *line += '"';
+}
+
+std::string Quote(std::string_view text) {
+  std::string quoted;
+  TracePiece::Quoted(text).AppendTo(&quoted);
+  return quoted;
+}
 
 const char* BuildDescription() { return "quenlet " QUENLET_VERSION " (" QUENLET_BUILD ")"; }
 

@@ -5,11 +5,41 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 #include "host/host_services.h"
 
 namespace quenlet {
+
+// One piece of a trace line: text as it is, text in double quotes (printable
+// ASCII as is, the double quote and every other byte as \xNN, so a line is
+// one line and ends where it should; a null text as null), or a number.
+// Pieces only point at their text: the line is formatted in one place.
+class TracePiece {
+ public:
+  TracePiece(const char* text) : text_(text != nullptr ? text : "null") {}
+  TracePiece(std::string_view text) : text_(text) {}
+  TracePiece(const std::string& text) : text_(text) {}
+  template <typename Number, typename = std::enable_if_t<std::is_integral_v<Number>>>
+  TracePiece(Number number) : kind_(kNumber), number_(static_cast<long long>(number)) {}
+
+  static TracePiece Quoted(const char* text);
+  static TracePiece Quoted(std::string_view text);
+
+  void AppendTo(std::string* line) const;
+
+ private:
+  enum Kind { kText, kQuoted, kNumber };
+  Kind kind_ = kText;
+  std::string_view text_;
+  long long number_ = 0;
+};
+
+inline TracePiece InQuotes(const char* text) { return TracePiece::Quoted(text); }
+inline TracePiece InQuotes(const std::string& text) { return TracePiece::Quoted(std::string_view(text)); }
 
 class Trace {
  public:
@@ -17,9 +47,10 @@ class Trace {
   explicit Trace(HostServices& host);
 
   bool On() const { return !path_.empty(); }
-  // Appends "<ms> <text>\n" to the file in one write. A file that cannot be
+  // Appends "<ms> <pieces>\n" to the file in one write. A file that cannot be
   // opened or written is ignored.
-  void Line(const std::string& text);
+  void Line(std::initializer_list<TracePiece> pieces);
+  void Line(const char* text) { Line({TracePiece(text)}); }
 
  private:
   HostServices* host_;
@@ -30,11 +61,8 @@ class Trace {
 // The trace to hand on: null when off.
 inline Trace* Active(Trace& trace) { return trace.On() ? &trace : nullptr; }
 
-// Text for a trace line in double quotes: printable ASCII as is, the double
-// quote and every other byte as \xNN, so a line is one line and ends where
-// it should. A null text is shown as null.
-std::string Quote(const char* text);
-std::string Quote(const std::string& text);
+// The text of a quoted piece, with its quotes.
+std::string Quote(std::string_view text);
 
 // The build this launcher is: its version and which of win32, win64, native.
 const char* BuildDescription();

@@ -36,14 +36,14 @@ int TakeCandidate(HostServices& host, const char* base, const char* suffix, char
   size_t suffixLength = std::strlen(suffix);
   size_t length = baseLength + suffixLength;
   if (length >= kMaxPath || length >= size) {
-    if (trace) trace->Line(std::string(source) + " " + Quote(std::string(base) + suffix) + ": too long for 260 bytes");
+    if (trace) trace->Line({source, " ", InQuotes(std::string(base) + suffix), ": too long for 260 bytes"});
     return 0;
   }
   char candidate[kMaxPath];
   std::memcpy(candidate, base, baseLength);
   std::memcpy(candidate + baseLength, suffix, suffixLength + 1);
   int exists = EntryExists(host, candidate);
-  if (trace) trace->Line(std::string(source) + " " + Quote(candidate) + (exists ? ": taken" : ": missing"));
+  if (trace) trace->Line({source, " ", InQuotes(candidate), (exists ? ": taken" : ": missing")});
   if (!exists) return 0;
   std::memcpy(runtimePath, candidate, length + 1);
   return 1;
@@ -62,7 +62,7 @@ int TakeFirstLayout(HostServices& host, const char* base, const RuntimeLayouts& 
 int FindBesideLauncher(HostServices& host, char* runtimePath, std::uint32_t size, Trace* trace) {
   char folder[kMaxPath];
   if (!GetExeFolder(host, folder)) {
-    if (trace) trace->Line(std::string(kBesideLauncher) + ": no exe folder");
+    if (trace) trace->Line({kBesideLauncher, ": no exe folder"});
     return 0;
   }
   return TakeFirstLayout(host, folder, host.Conventions().bundledRuntimes, runtimePath, size, kBesideLauncher, trace);
@@ -71,8 +71,9 @@ int FindBesideLauncher(HostServices& host, char* runtimePath, std::uint32_t size
 // "registered runtime: value NAME not read, error E", with the value's size
 // when it was too large.
 void TraceRead(Trace* trace, const std::string& what, long status, std::uint32_t count) {
-  trace->Line(std::string(kRegistered) + ": " + what + " not read, error " + std::to_string(status) +
-              (status == kErrorMoreData ? ", " + std::to_string(count) + " bytes" : std::string()));
+  bool tooLarge = status == kErrorMoreData;
+  trace->Line({kRegistered, ": ", what, " not read, error ", status, tooLarge ? ", " : "",
+               tooLarge ? TracePiece(count) : TracePiece(""), tooLarge ? " bytes" : ""});
 }
 
 // Byte order: unsigned bytes, and a string that ends first comes first.
@@ -92,8 +93,7 @@ int ReadRuntimeLib(HostServices& host, RegKey javaKey, const char* version, char
   long opened = host.RegOpenKeyExA(javaKey, version, 0, kKeyRead, &versionKey);
   if (opened != kErrorSuccess) {
     if (trace) {
-      trace->Line(std::string(kRegistered) + ": key of version " + Quote(version) + " not opened, error " +
-                  std::to_string(opened));
+      trace->Line({kRegistered, ": key of version ", InQuotes(version), " not opened, error ", opened});
     }
     return 0;
   }
@@ -112,10 +112,10 @@ int ReadRuntimeLib(HostServices& host, RegKey javaKey, const char* version, char
   host.RegCloseKey(versionKey);
   if (trace) {
     if (found) {
-      trace->Line(std::string(kRegistered) + " " + Quote(runtimePath) + ": taken, version " + Quote(version));
+      trace->Line({kRegistered, " ", InQuotes(runtimePath), ": taken, version ", InQuotes(version)});
     } else if (status == kErrorSuccess) {
-      trace->Line(std::string(kRegistered) + ": value RuntimeLib of " + std::to_string(count) +
-                  " bytes does not fit 260 bytes with its terminator");
+      trace->Line({kRegistered, ": value RuntimeLib of ", count,
+                   " bytes does not fit 260 bytes with its terminator"});
     } else {
       TraceRead(trace, "value RuntimeLib", status, count);
     }
@@ -128,8 +128,7 @@ int FindRegistered(HostServices& host, char* runtimePath, std::uint32_t size, Tr
   long opened = host.RegOpenKeyExA(kLocalMachine, kJavaKey, 0, kKeyRead, &javaKey);
   if (opened != kErrorSuccess) {
     if (trace) {
-      trace->Line(std::string(kRegistered) + ": key " + Quote(kJavaKey) + " not opened, error " +
-                  std::to_string(opened));
+      trace->Line({kRegistered, ": key ", InQuotes(kJavaKey), " not opened, error ", opened});
     }
     return 0;
   }
@@ -143,8 +142,7 @@ int FindRegistered(HostServices& host, char* runtimePath, std::uint32_t size, Tr
     if (CompareBytes(version, kOldestVersion) >= 0) {
       found = ReadRuntimeLib(host, javaKey, version, runtimePath, size, trace);
     } else if (trace) {
-      trace->Line(std::string(kRegistered) + ": version " + Quote(version) + " ordered before " +
-                  Quote(kOldestVersion));
+      trace->Line({kRegistered, ": version ", InQuotes(version), " ordered before ", InQuotes(kOldestVersion)});
     }
   } else if (trace) {
     TraceRead(trace, "value CurrentVersion", status, count);
@@ -159,9 +157,11 @@ int FindBelowJavaHome(HostServices& host, char* runtimePath, std::uint32_t size,
   std::uint32_t length = host.GetEnvironmentVariableA("JAVA_HOME", runtimePath, capacity);
   if (length == 0 || length >= capacity) {
     if (trace) {
-      trace->Line(std::string(kBelowJavaHome) + (length == 0 ? std::string(": JAVA_HOME unset or empty")
-                                                             : ": JAVA_HOME of " + std::to_string(length - 1) +
-                                                                   " bytes too long for 260 bytes"));
+      if (length == 0) {
+        trace->Line({kBelowJavaHome, ": JAVA_HOME unset or empty"});
+      } else {
+        trace->Line({kBelowJavaHome, ": JAVA_HOME of ", length - 1, " bytes too long for 260 bytes"});
+      }
     }
     return 0;
   }
@@ -178,12 +178,11 @@ int FindSystemRuntime(HostServices& host, char* runtimePath, std::uint32_t size,
   for (std::uint32_t index = 0;; ++index) {
     std::uint32_t length = host.GetSystemJavaHome(index, home, kMaxPath);
     if (length == 0) {
-      if (trace && index == 0) trace->Line(std::string(kSystem) + ": none");
+      if (trace && index == 0) trace->Line({kSystem, ": none"});
       return 0;
     }
     if (length >= kMaxPath) {
-      if (trace) trace->Line(std::string(kSystem) + ": a home of " + std::to_string(length - 1) +
-                             " bytes too long for 260 bytes");
+      if (trace) trace->Line({kSystem, ": a home of ", length - 1, " bytes too long for 260 bytes"});
       continue;
     }
     if (TakeFirstLayout(host, home, host.Conventions().homeRuntimes, runtimePath, size, kSystem, trace)) return 1;

@@ -22,7 +22,7 @@ constexpr char kStringClass[] = "java/lang/String";
 constexpr char kErrorCaption[] = "Error";
 
 void ShowError(HostServices& host, Trace* trace, const char* text, const char* caption = kErrorCaption) {
-  if (trace) trace->Line("dialog " + Quote(caption) + " " + Quote(text));
+  if (trace) trace->Line({"dialog ", InQuotes(caption), " ", InQuotes(text)});
   host.MessageBoxA(text, caption, kMbIconError);
 }
 
@@ -38,7 +38,7 @@ int FailWithVm(HostServices& host, Trace* trace, JavaVM* vm, const char* text) {
   return 0;
 }
 
-std::string Found(const void* result) { return result != nullptr ? "found" : "null"; }
+const char* Found(const void* result) { return result != nullptr ? "found" : "null"; }
 
 // The folder above the runtime library's own folder (for ...\jre\bin\client\jvm.dll,
 // ...\jre\bin), where the runtime keeps the libraries its VM library needs.
@@ -115,17 +115,17 @@ int RunJavaMain(HostServices& host, const char* mainClass, const char* classPath
   std::string libraryFolder = RuntimeLibraryFolder(host, runtimePath);
   if (libraryFolder.empty()) libraryFolder = exeFolder;
   host.SetDllDirectoryA(libraryFolder.c_str());
-  if (trace) trace->Line("DLL folder " + Quote(libraryFolder));
+  if (trace) trace->Line({"DLL folder ", InQuotes(libraryFolder)});
   Module runtime = host.LoadLibraryA(runtimePath);  // never unloaded
   if (runtime == nullptr) {
-    if (trace) trace->Line("library " + Quote(runtimePath) + " not loaded: " + Quote(host.LoadLibraryError()));
+    if (trace) trace->Line({"library ", InQuotes(runtimePath), " not loaded: ", InQuotes(host.LoadLibraryError())});
     ShowError(host, trace, "Can't load jvm.dll.");
     return 0;
   }
-  if (trace) trace->Line("library " + Quote(runtimePath) + " loaded");
+  if (trace) trace->Line({"library ", InQuotes(runtimePath), " loaded"});
   auto createJavaVM = reinterpret_cast<CreateJavaVM>(host.GetProcAddress(runtime, kCreateJavaVMName));
   if (createJavaVM == nullptr) {
-    if (trace) trace->Line(std::string(kCreateJavaVMName) + " not exported");
+    if (trace) trace->Line({kCreateJavaVMName, " not exported"});
     ShowError(host, trace, "Cannot load Java VM.");
     return 0;
   }
@@ -153,27 +153,27 @@ int RunJavaMain(HostServices& host, const char* mainClass, const char* classPath
   initArgs.ignoreUnrecognized = JNI_TRUE;
   if (trace) {
     for (jint i = 0; i < initArgs.nOptions; ++i) {
-      trace->Line("option " + std::to_string(i + 1) + " " + Quote(options[i].optionString));
+      trace->Line({"option ", i + 1, " ", InQuotes(options[i].optionString)});
     }
   }
 
   JavaVM* vm = nullptr;
   JNIEnv* env = nullptr;
   jint created = createJavaVM(&vm, reinterpret_cast<void**>(&env), &initArgs);
-  if (trace) trace->Line(std::string(kCreateJavaVMName) + " returned " + std::to_string(created));
+  if (trace) trace->Line({kCreateJavaVMName, " returned ", created});
   if (created < 0) {
     ShowError(host, trace, "Cannot load Java VM.");
     return 0;
   }
 
   jclass application = mainClass != nullptr ? env->FindClass(mainClass) : nullptr;
-  if (trace) trace->Line("FindClass " + Quote(mainClass) + ": " + Found(application));
+  if (trace) trace->Line({"FindClass ", InQuotes(mainClass), ": ", Found(application)});
   if (application == nullptr) return FailWithVm(host, trace, vm, "Cannot find main class.");
   jmethodID mainMethod = env->GetStaticMethodID(application, kMainMethod, kMainSignature);
-  if (trace) trace->Line("GetStaticMethodID main: " + Found(mainMethod));
+  if (trace) trace->Line({"GetStaticMethodID main: ", Found(mainMethod)});
   if (mainMethod == nullptr) return FailWithVm(host, trace, vm, "Cannot find main method.");
   jobjectArray array = NewArgumentArray(host, env, argumentCount, arguments);
-  if (trace) trace->Line("argument array: " + std::string(array != nullptr ? "made" : "not made"));
+  if (trace) trace->Line({"argument array: ", array != nullptr ? "made" : "not made"});
   if (array == nullptr) return FailWithVm(host, trace, vm, "Error initializing options.");
 
   if (trace) trace->Line("calling main");

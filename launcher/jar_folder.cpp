@@ -31,7 +31,7 @@ std::string ListJarFolder(HostServices& host, const char* folder, Trace* trace) 
   static const char kJarPattern[] = "*.jar";
   size_t folderLength = std::strlen(folder);
   if (folderLength + 1 + std::strlen(kJarPattern) + 1 > kMaxPath) {
-    if (trace) trace->Line("jar folder " + Quote(folder) + ": too long for 260 bytes");
+    if (trace) trace->Line({"jar folder ", InQuotes(folder), ": too long for 260 bytes"});
     return std::string();
   }
   char pattern[kMaxPath];
@@ -58,8 +58,9 @@ std::string ListJarFolder(HostServices& host, const char* folder, Trace* trace) 
     host.FindClose(search);
   }
   if (trace) {
-    trace->Line("jar folder " + Quote(folder) + ": " +
-                (search == kInvalidSearch ? std::string("missing or no match") : std::to_string(found.size()) + " jars"));
+    bool none = search == kInvalidSearch;
+    trace->Line({"jar folder ", InQuotes(folder), ": ", none ? TracePiece("missing or no match") : TracePiece(found.size()),
+                 none ? "" : " jars"});
   }
 
   const char* buffer = names.data();

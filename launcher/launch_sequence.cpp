@@ -25,15 +25,20 @@ std::string BuildClassPath(HostServices& host, Trace* trace) {
   char folder[kMaxPath];
   int known = GetExeFolder(host, folder);
   if (trace) {
-    trace->Line(known ? "exe folder " + Quote(folder)
-                      : std::string("exe folder unknown: the module file name is missing, too long or has no separator"));
+    if (known) {
+      trace->Line({"exe folder ", InQuotes(folder)});
+    } else {
+      trace->Line("exe folder unknown: the module file name is missing, too long or has no separator");
+    }
   }
   const PathConventions& conventions = host.Conventions();
   std::string classPath = folder;
   classPath += conventions.classPathSeparator;
   // Without a known exe folder there are no jar folders to list: a bare
   // "\build" would name the root's folder instead.
-  if (known) classPath += ListJarFolder(host, (folder + std::string(1, conventions.separator) + "build").c_str(), trace);
+  if (known) {
+    classPath += ListJarFolder(host, (folder + std::string(1, conventions.separator) + "build").c_str(), trace);
+  }
   classPath += conventions.classPathSeparator;
   if (known) classPath += ListJarFolder(host, (folder + std::string(1, conventions.separator) + "lib").c_str(), trace);
   return classPath;
@@ -43,7 +48,9 @@ std::uint32_t ReadHeapMegabytes(HostServices& host, Trace* trace) {
   RegKey key = 0;
   long opened = host.RegOpenKeyExA(kLocalMachine, kHeapKey, 0, kKeyRead, &key);
   if (opened != kErrorSuccess) {
-    if (trace) trace->Line("heap 64 MB: default, key " + Quote(kHeapKey) + " not opened, error " + std::to_string(opened));
+    if (trace) {
+      trace->Line({"heap 64 MB: default, key ", InQuotes(kHeapKey), " not opened, error ", opened});
+    }
     return kDefaultHeapMegabytes;
   }
   // The value's bytes go over the default's little-endian bytes. Only a trace
@@ -56,24 +63,25 @@ std::uint32_t ReadHeapMegabytes(HostServices& host, Trace* trace) {
   // A value of more than 4 bytes leaves the buffer undefined: keep the default.
   if (status != kErrorSuccess || count > sizeof bytes) {
     if (trace) {
-      trace->Line("heap 64 MB: default, value maxheap not read, error " + std::to_string(status) +
-                  (status == kErrorMoreData ? ", " + std::to_string(count) + " bytes" : std::string()));
+      bool tooLarge = status == kErrorMoreData;
+      trace->Line({"heap 64 MB: default, value maxheap not read, error ", status, tooLarge ? ", " : "",
+                   tooLarge ? TracePiece(count) : TracePiece(""), tooLarge ? " bytes" : ""});
     }
     return kDefaultHeapMegabytes;
   }
   std::uint32_t heap = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
                        static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
   if (trace) {
-    trace->Line("heap " + std::to_string(heap) + " MB: value maxheap, type " + std::to_string(type) + ", " +
-                std::to_string(count) + " bytes");
+    trace->Line({"heap ", heap, " MB: value maxheap, type ", type, ", ",
+                 count, " bytes"});
   }
   return heap;
 }
 
 int RunLauncher(HostServices& host, const ArgumentList& arguments, Trace* trace) {
-  if (trace) trace->Line(ArgumentsLine(arguments));
+  if (trace) trace->Line({ArgumentsLine(arguments)});
   std::string classPath = BuildClassPath(host, trace);
-  if (trace) trace->Line("class path " + Quote(classPath));
+  if (trace) trace->Line({"class path ", InQuotes(classPath)});
   std::uint32_t heapMegabytes = ReadHeapMegabytes(host, trace);
   // The array and its strings stay allocated for the rest of the process.
   char** array = arguments.ToCStringArray();

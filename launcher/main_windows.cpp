@@ -14,7 +14,7 @@ extern "C" int __stdcall WinMain(void*, void*, char*, int) {
   quenlet::Trace trace(host);
   if (trace.On()) {
     trace.Line(quenlet::BuildDescription());
-    trace.Line("command line " + quenlet::Quote(commandLine));
+    trace.Line({"command line ", quenlet::InQuotes(commandLine)});
   }
   quenlet::ArgumentList arguments(
       quenlet::CutCommandLineTail(host, commandLine, quenlet::CommandLineEncoding::kUtf8));

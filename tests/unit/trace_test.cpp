@@ -94,7 +94,12 @@ TEST(TraceQuote, EscapesEverythingButPrintableAsciiAndTheQuote) {
       {std::string("a\0b", 3), "\"a\\x00b\""},
   };
   for (const QuoteCase& c : cases) EXPECT_EQ(Quote(c.text), c.quoted) << c.quoted;
-  EXPECT_EQ(Quote(static_cast<const char*>(nullptr)), "null");
+  FakeHost host;
+  host.AddFile("C:\\logs", true);
+  host.SetEnv("QUENLET_TRACE", kTraceFile);
+  Trace trace(host);
+  trace.Line({"a ", InQuotes(static_cast<const char*>(nullptr)), " ", -12, " ", 4294967295u, " ", InQuotes("\"")});
+  EXPECT_EQ(host.Appended(kTraceFile), "0 a null -12 4294967295 \"\\x22\"\n");
 }
 
 // A launch scene: what the machine holds besides C:\App\quenlet.exe, and the

@@ -59,8 +59,8 @@ std::string ListJarFolder(HostServices& host, const char* folder, Trace* trace) 
   }
   if (trace) {
     bool none = search == kInvalidSearch;
-    trace->Line({"jar folder ", InQuotes(folder), ": ", none ? TracePiece("missing or no match") : TracePiece(found.size()),
-                 none ? "" : " jars"});
+    trace->Line({"jar folder ", InQuotes(folder), ": ",
+                 none ? TracePiece("missing or no match") : TracePiece(found.size()), none ? "" : " jars"});
   }
 
   const char* buffer = names.data();

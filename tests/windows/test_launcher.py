@@ -337,7 +337,7 @@ class LaunchTraceTest(LauncherCase):
         def result(call):
             if call.name.startswith("GetCommandLine"):
                 return None
-            if call.name == "FindFirstFileA":
+            if call.name.startswith("FindFirstFile"):
                 return relay.as_signed32(call.retval) == -1
             return call.retval
         return [(c.name, c.strings(), c.marker, result(c)) for c in calls

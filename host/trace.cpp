@@ -79,6 +79,18 @@ std::string Quote(std::string_view text) {
   return quoted;
 }
 
+std::string ReadFailure(long status, std::uint32_t count) {
+  std::string text;
+  TracePiece(" not read, error ").AppendTo(&text);
+  TracePiece(status).AppendTo(&text);
+  if (status == kErrorMoreData) {
+    TracePiece(", ").AppendTo(&text);
+    TracePiece(count).AppendTo(&text);
+    TracePiece(" bytes").AppendTo(&text);
+  }
+  return text;
+}
+
 const char* BuildDescription() { return "quenlet " QUENLET_VERSION " (" QUENLET_BUILD ")"; }
 
 }  // namespace quenlet

@@ -64,6 +64,10 @@ inline Trace* Active(Trace& trace) { return trace.On() ? &trace : nullptr; }
 // The text of a quoted piece, with its quotes.
 std::string Quote(std::string_view text);
 
+// Why a registry value was not read: " not read, error E", and ", N bytes"
+// when it was too large for its buffer.
+std::string ReadFailure(long status, std::uint32_t count);
+
 // The build this launcher is: its version and which of win32, win64, native.
 const char* BuildDescription();
 

@@ -68,14 +68,6 @@ int FindBesideLauncher(HostServices& host, char* runtimePath, std::uint32_t size
   return TakeFirstLayout(host, folder, host.Conventions().bundledRuntimes, runtimePath, size, kBesideLauncher, trace);
 }
 
-// "registered runtime: value NAME not read, error E", with the value's size
-// when it was too large.
-void TraceRead(Trace* trace, const std::string& what, long status, std::uint32_t count) {
-  bool tooLarge = status == kErrorMoreData;
-  trace->Line({kRegistered, ": ", what, " not read, error ", status, tooLarge ? ", " : "",
-               tooLarge ? TracePiece(count) : TracePiece(""), tooLarge ? " bytes" : ""});
-}
-
 // Byte order: unsigned bytes, and a string that ends first comes first.
 int CompareBytes(const char* left, const char* right) {
   const unsigned char* a = reinterpret_cast<const unsigned char*>(left);
@@ -117,7 +109,7 @@ int ReadRuntimeLib(HostServices& host, RegKey javaKey, const char* version, char
       trace->Line({kRegistered, ": value RuntimeLib of ", count,
                    " bytes does not fit 260 bytes with its terminator"});
     } else {
-      TraceRead(trace, "value RuntimeLib", status, count);
+      trace->Line({kRegistered, ": value RuntimeLib", ReadFailure(status, count)});
     }
   }
   return found;
@@ -145,7 +137,7 @@ int FindRegistered(HostServices& host, char* runtimePath, std::uint32_t size, Tr
       trace->Line({kRegistered, ": version ", InQuotes(version), " ordered before ", InQuotes(kOldestVersion)});
     }
   } else if (trace) {
-    TraceRead(trace, "value CurrentVersion", status, count);
+    trace->Line({kRegistered, ": value CurrentVersion", ReadFailure(status, count)});
   }
   host.RegCloseKey(javaKey);
   return found;

@@ -62,19 +62,12 @@ std::uint32_t ReadHeapMegabytes(HostServices& host, Trace* trace) {
   host.RegCloseKey(key);
   // A value of more than 4 bytes leaves the buffer undefined: keep the default.
   if (status != kErrorSuccess || count > sizeof bytes) {
-    if (trace) {
-      bool tooLarge = status == kErrorMoreData;
-      trace->Line({"heap 64 MB: default, value maxheap not read, error ", status, tooLarge ? ", " : "",
-                   tooLarge ? TracePiece(count) : TracePiece(""), tooLarge ? " bytes" : ""});
-    }
+    if (trace) trace->Line({"heap 64 MB: default, value maxheap", ReadFailure(status, count)});
     return kDefaultHeapMegabytes;
   }
   std::uint32_t heap = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
                        static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-  if (trace) {
-    trace->Line({"heap ", heap, " MB: value maxheap, type ", type, ", ",
-                 count, " bytes"});
-  }
+  if (trace) trace->Line({"heap ", heap, " MB: value maxheap, type ", type, ", ", count, " bytes"});
   return heap;
 }
 

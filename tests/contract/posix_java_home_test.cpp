@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/posix_java_home.h"
+#include "host/posix/java_home.h"
 
 namespace quenlet {
 namespace {

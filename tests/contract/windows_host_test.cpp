@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "host/host_services.h"
-#include "host/windows_text.h"
+#include "host/windows/text.h"
 
 namespace quenlet {
 namespace {

@@ -21,7 +21,7 @@
 #include <windows.h>
 
 #include "host/host_services.h"
-#include "host/windows_text.h"
+#include "host/windows/text.h"
 #include "java/runtime_locator.h"
 #include "java/vm_invocation.h"
 

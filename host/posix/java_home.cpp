@@ -1,4 +1,4 @@
-#include "host/posix_java_home.h"
+#include "host/posix/java_home.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

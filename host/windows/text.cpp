@@ -1,4 +1,4 @@
-#include "host/windows_text.h"
+#include "host/windows/text.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 // The host services on Linux and other POSIX systems. The registry is a folder
 // tree (one folder a key, one file a value), the search follows the Windows
 // wildcard rules case-insensitively, and a dialog goes to standard error and,
-// on a desktop, to a dialog program (posix_dialog.h).
+// on a desktop, to a dialog program (host/posix/dialog.h).
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "host/host_services.h"
-#include "host/posix_dialog.h"
-#include "host/posix_java_home.h"
+#include "host/posix/dialog.h"
+#include "host/posix/java_home.h"
 #include "host/text_decoding.h"
 
 namespace quenlet {

@@ -1,4 +1,4 @@
-#include "host/posix_dialog.h"
+#include "host/posix/dialog.h"
 
 #include <fcntl.h>
 #include <signal.h>

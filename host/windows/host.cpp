@@ -1,6 +1,6 @@
 // The host services on Windows: each operation is the Win32 call of the same
 // name. Names come from the wide forms, which keep every character, and reach
-// the logic as ANSI paths that name real files (host/windows_text.h); the
+// the logic as ANSI paths that name real files (host/windows/text.h); the
 // command line reaches it as UTF-8.
 #include <windows.h>
 
@@ -11,7 +11,7 @@
 
 #include "host/host_services.h"
 #include "host/text_decoding.h"
-#include "host/windows_text.h"
+#include "host/windows/text.h"
 
 namespace quenlet {
 namespace {

@@ -12,15 +12,22 @@ namespace quenlet {
 // Size of a path buffer, terminator included (MAX_PATH).
 constexpr std::uint32_t kMaxPath = 260;
 
-// Registry key handle. kLocalMachine has the bits of HKEY_LOCAL_MACHINE.
+// Registry key handle. kLocalMachine and kCurrentUser have the bits of
+// HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER.
 using RegKey = std::uintptr_t;
 constexpr RegKey kLocalMachine = static_cast<RegKey>(static_cast<std::intptr_t>(INT32_C(-2147483646)));
+constexpr RegKey kCurrentUser = static_cast<RegKey>(static_cast<std::intptr_t>(INT32_C(-2147483647)));
 constexpr std::uint32_t kKeyRead = 0x20019;  // KEY_READ
 
 // Win32 error codes that the hosts hand back.
 constexpr long kErrorSuccess = 0;
 constexpr long kErrorFileNotFound = 2;
 constexpr long kErrorMoreData = 234;
+constexpr long kErrorNoMoreItems = 259;
+
+// Registry value types that hold text.
+constexpr std::uint32_t kRegSz = 1;
+constexpr std::uint32_t kRegExpandSz = 2;
 
 // Directory search handle; kInvalidSearch is INVALID_HANDLE_VALUE (all bits set).
 using SearchHandle = std::uintptr_t;
@@ -39,27 +46,55 @@ using ProcAddress = void (*)();
 constexpr std::uint32_t kMbIconError = 0x10;  // MB_ICONERROR
 
 // The name the JDK gives this build's architecture in its older layouts
-// (jre/lib/<arch>/server/libjvm.so), fixed when building.
+// (jre/lib/<arch>/server/libjvm.so) and the ELF machine number of its
+// libraries, fixed when building.
 #if defined(__x86_64__) || defined(_M_X64)
 #define QUENLET_JDK_ARCH "amd64"
+#define QUENLET_ELF_MACHINE 62  // EM_X86_64
 #elif defined(__i386__) || defined(_M_IX86)
 #define QUENLET_JDK_ARCH "i386"
+#define QUENLET_ELF_MACHINE 3  // EM_386
 #elif defined(__aarch64__)
 #define QUENLET_JDK_ARCH "aarch64"
+#define QUENLET_ELF_MACHINE 183  // EM_AARCH64
 #elif defined(__arm__)
 #define QUENLET_JDK_ARCH "arm"
+#define QUENLET_ELF_MACHINE 40  // EM_ARM
 #elif defined(__powerpc64__) && defined(__LITTLE_ENDIAN__)
 #define QUENLET_JDK_ARCH "ppc64le"
+#define QUENLET_ELF_MACHINE 21  // EM_PPC64
 #elif defined(__powerpc64__)
 #define QUENLET_JDK_ARCH "ppc64"
+#define QUENLET_ELF_MACHINE 21  // EM_PPC64
 #elif defined(__s390x__)
 #define QUENLET_JDK_ARCH "s390x"
+#define QUENLET_ELF_MACHINE 22  // EM_S390
 #elif defined(__riscv) && __riscv_xlen == 64
 #define QUENLET_JDK_ARCH "riscv64"
+#define QUENLET_ELF_MACHINE 243  // EM_RISCV
 #elif defined(__loongarch64)
 #define QUENLET_JDK_ARCH "loongarch64"
+#define QUENLET_ELF_MACHINE 258  // EM_LOONGARCH
 #else
 #error "the JDK's name for this architecture is not known: add it to QUENLET_JDK_ARCH"
+#endif
+
+// What a process of this build can load: the file format of its libraries
+// and the machine their header must name. A library built for another
+// machine fails to load (Windows error 193), so the search passes it over.
+enum class LibraryFormat : std::uint8_t { kPe, kElf };
+struct LibraryMachine {
+  LibraryFormat format;
+  std::uint16_t machine;   // PE Machine or ELF e_machine
+  std::uint8_t elfClass;   // ELF: 1 for 32-bit, 2 for 64-bit; PE: 0
+  std::uint8_t elfData;    // ELF: 1 little-endian, 2 big-endian; PE: 0
+};
+
+// The byte order that ELF headers name for this build.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+#define QUENLET_ELF_DATA 2
+#else
+#define QUENLET_ELF_DATA 1
 #endif
 
 // Runtime library layouts, each a suffix with its leading separator, in the
@@ -69,23 +104,36 @@ using RuntimeLayouts = const char* [kMaxLayouts];
 
 // Path spellings that differ between builds. The logic never spells a
 // separator or a runtime layout inline; it asks the host for these. Each
-// build's whole runtime search is the two lists of its table below.
+// build's whole runtime search is its table below: the two lists of layouts,
+// the machine its libraries must be built for, and whether the installers'
+// registry keys are read.
 struct PathConventions {
   char separator;             // between folder and name
   char classPathSeparator;    // between class path entries
   RuntimeLayouts bundledRuntimes;  // below the exe folder
   RuntimeLayouts homeRuntimes;     // below JAVA_HOME and below the system's runtime homes
+  LibraryMachine library;          // the runtime libraries this build can load
+  bool installerKeys;              // whether the Java installers' registry keys name runtime homes
 };
 
-// 32-bit Windows: the client VM alone, as the launcher has always looked for it.
+// 32-bit Windows: the client VM first, as the launcher has always looked for
+// it, then the server VM, the only one that 32-bit runtimes of Java 9 and
+// later carry.
 constexpr PathConventions kWin32Conventions = {
-    '\\', ';', {"\\jre\\bin\\client\\jvm.dll"}, {"\\jre\\bin\\client\\jvm.dll", "\\bin\\client\\jvm.dll"}};
+    '\\',
+    ';',
+    {"\\jre\\bin\\client\\jvm.dll", "\\jre\\bin\\server\\jvm.dll"},
+    {"\\jre\\bin\\client\\jvm.dll", "\\bin\\client\\jvm.dll", "\\jre\\bin\\server\\jvm.dll", "\\bin\\server\\jvm.dll"},
+    {LibraryFormat::kPe, 0x014C, 0, 0},  // IMAGE_FILE_MACHINE_I386
+    true};
 // 64-bit Windows: every 64-bit runtime has a server VM, some a client VM too.
 constexpr PathConventions kWin64Conventions = {
     '\\',
     ';',
     {"\\jre\\bin\\server\\jvm.dll", "\\jre\\bin\\client\\jvm.dll"},
-    {"\\jre\\bin\\server\\jvm.dll", "\\bin\\server\\jvm.dll", "\\jre\\bin\\client\\jvm.dll", "\\bin\\client\\jvm.dll"}};
+    {"\\jre\\bin\\server\\jvm.dll", "\\bin\\server\\jvm.dll", "\\jre\\bin\\client\\jvm.dll", "\\bin\\client\\jvm.dll"},
+    {LibraryFormat::kPe, 0x8664, 0, 0},  // IMAGE_FILE_MACHINE_AMD64
+    true};
 // POSIX: an OpenJDK runtime of Java 9 and later, then the JDK 8 layouts with
 // the architecture's own folder.
 constexpr PathConventions kPosixConventions = {
@@ -93,7 +141,9 @@ constexpr PathConventions kPosixConventions = {
     ':',
     {"/jre/lib/server/libjvm.so", "/jre/lib/" QUENLET_JDK_ARCH "/server/libjvm.so"},
     {"/jre/lib/server/libjvm.so", "/lib/server/libjvm.so", "/jre/lib/" QUENLET_JDK_ARCH "/server/libjvm.so",
-     "/lib/" QUENLET_JDK_ARCH "/server/libjvm.so"}};
+     "/lib/" QUENLET_JDK_ARCH "/server/libjvm.so"},
+    {LibraryFormat::kElf, QUENLET_ELF_MACHINE, sizeof(void*) == 8 ? 2 : 1, QUENLET_ELF_DATA},
+    false};
 
 class HostServices {
  public:
@@ -118,6 +168,11 @@ class HostServices {
   virtual long RegQueryValueExA(RegKey key, const char* valueName, std::uint32_t* type, unsigned char* data,
                                 std::uint32_t* size) = 0;
   virtual long RegCloseKey(RegKey key) = 0;
+  // The name of the index-th subkey of key (0, 1, ...) into name, whose size
+  // in bytes *size gives; on success *size holds its length without the
+  // terminator. kErrorNoMoreItems past the last; kErrorMoreData when the name
+  // does not fit.
+  virtual long RegEnumKeyExA(RegKey key, std::uint32_t index, char* name, std::uint32_t* size) = 0;
 
   // pattern: an exact path, or '*' and '?' in its last element.
   virtual SearchHandle FindFirstFileA(const char* pattern, FindData* data) = 0;
@@ -129,6 +184,11 @@ class HostServices {
   // value the ANSI code page cannot hold is taken as a path: its short form,
   // or unset when it has none.
   virtual std::uint32_t GetEnvironmentVariableA(const char* name, char* buffer, std::uint32_t size) = 0;
+
+  // Reads up to size bytes from offset of the file at path. The bytes read;
+  // 0 when it cannot be opened or read (a folder, say).
+  virtual std::uint32_t ReadFileBytes(const char* path, std::uint32_t offset, unsigned char* buffer,
+                                      std::uint32_t size) = 0;
 
   // No security attributes. Nonzero when the folder was made.
   virtual int CreateDirectoryA(const char* path) = 0;
@@ -150,13 +210,17 @@ class HostServices {
   // 0 when they do not fit.
   virtual int MultiByteToWideChar(const char* bytes, int length, char16_t* wide, int wideSize) = 0;
 
-  // The homes of the system's default Java runtime, handed out one by one
-  // (index 0, 1, ...) in the order a user would expect them used: on POSIX,
-  // each `java` on PATH, resolved through its links, then the distribution's
-  // default runtime; on Windows none. Like GetEnvironmentVariableA: the
-  // characters stored without the terminator; the size needed (terminator
-  // included) when the home does not fit; 0 when there is no home at index.
-  virtual std::uint32_t GetSystemJavaHome(std::uint32_t index, char* buffer, std::uint32_t size) = 0;
+  // The homes of the system's default Java runtime that the system itself
+  // points at, handed out one by one (index 0, 1, ...) in the order a user
+  // would expect them used: each `java` (Windows: `java.exe`) on PATH,
+  // resolved through its links, its home the folder above its bin; then, on
+  // POSIX, the distribution's default runtime. Like GetEnvironmentVariableA:
+  // the characters stored without the terminator; the size needed
+  // (terminator included) when the home does not fit; 0 when there is no
+  // home at index. *origin gets the PATH entry the home came from, or is
+  // emptied for a home that no PATH entry gave.
+  virtual std::uint32_t GetSystemJavaHome(std::uint32_t index, char* buffer, std::uint32_t size,
+                                          std::string* origin) = 0;
 
   // The process command line as UTF-8, made from the system's UTF-16 form so
   // that no character is lost to the ANSI code page. Empty where the start-up

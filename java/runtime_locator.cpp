@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "host/exe_folder.h"
+#include "java/installed_runtimes.h"
+#include "java/library_machine.h"
 
 namespace quenlet {
 namespace {
@@ -28,8 +31,10 @@ int EntryExists(HostServices& host, const char* path) {
   return 1;
 }
 
-// Tests the candidate base + suffix and, when it exists and fits both a path
-// buffer and the caller's, copies it there.
+// Tests the candidate base + suffix and, when it exists, fits both a path
+// buffer and the caller's and is not built for another machine, copies it
+// there. A library for another machine would fail to load: it counts as
+// missing, so the search goes on to a runtime this process can load.
 int TakeCandidate(HostServices& host, const char* base, const char* suffix, char* runtimePath, std::uint32_t size,
                   const char* source, Trace* trace) {
   size_t baseLength = std::strlen(base);
@@ -42,9 +47,20 @@ int TakeCandidate(HostServices& host, const char* base, const char* suffix, char
   char candidate[kMaxPath];
   std::memcpy(candidate, base, baseLength);
   std::memcpy(candidate + baseLength, suffix, suffixLength + 1);
-  int exists = EntryExists(host, candidate);
-  if (trace) trace->Line({source, " ", InQuotes(candidate), (exists ? ": taken" : ": missing")});
-  if (!exists) return 0;
+  if (!EntryExists(host, candidate)) {
+    if (trace) trace->Line({source, " ", InQuotes(candidate), ": missing"});
+    return 0;
+  }
+  const LibraryMachine& wanted = host.Conventions().library;
+  LibraryHeader header = ReadLibraryHeader(host, candidate, wanted.format);
+  if (IsForeignLibrary(header, wanted)) {
+    if (trace) {
+      trace->Line({source, " ", InQuotes(candidate), ": built for ", DescribeMachine(header.machine),
+                   ", not for this process's ", DescribeMachine(wanted), ": passed over"});
+    }
+    return 0;
+  }
+  if (trace) trace->Line({source, " ", InQuotes(candidate), ": taken"});
   std::memcpy(runtimePath, candidate, length + 1);
   return 1;
 }
@@ -162,23 +178,43 @@ int FindBelowJavaHome(HostServices& host, char* runtimePath, std::uint32_t size,
   return TakeFirstLayout(host, home, host.Conventions().homeRuntimes, runtimePath, size, kBelowJavaHome, trace);
 }
 
-// The system's default runtime: its candidate homes in the host's order. A
-// home that does not fit a path buffer, or below which no layout exists (the
-// home of a `java` that is a wrapper script), is passed over.
+// Tries the layouts below one of the system's homes, unless an earlier home
+// was the same.
+int TakeSystemHome(HostServices& host, const std::string& home, const std::string& origin,
+                   std::vector<std::string>* tried, char* runtimePath, std::uint32_t size, Trace* trace) {
+  bool again = std::find(tried->begin(), tried->end(), home) != tried->end();
+  if (trace) trace->Line({kSystem, ": home ", InQuotes(home), " from ", origin, again ? ": tried already" : ""});
+  if (again) return 0;
+  tried->push_back(home);
+  return TakeFirstLayout(host, home.c_str(), host.Conventions().homeRuntimes, runtimePath, size, kSystem, trace);
+}
+
+// The system's default runtime: first the homes the host points at (PATH,
+// the distribution's default), then, where the build reads them, the homes
+// the installers recorded, newest first. A home that does not fit a path
+// buffer, or below which no layout exists (the home of a `java` that is a
+// wrapper script), is passed over.
 int FindSystemRuntime(HostServices& host, char* runtimePath, std::uint32_t size, Trace* trace) {
+  std::vector<std::string> tried;
   char home[kMaxPath];
+  std::string origin;
   for (std::uint32_t index = 0;; ++index) {
-    std::uint32_t length = host.GetSystemJavaHome(index, home, kMaxPath);
-    if (length == 0) {
-      if (trace && index == 0) trace->Line({kSystem, ": none"});
-      return 0;
-    }
+    std::uint32_t length = host.GetSystemJavaHome(index, home, kMaxPath, &origin);
+    if (length == 0) break;
     if (length >= kMaxPath) {
       if (trace) trace->Line({kSystem, ": a home of ", length - 1, " bytes too long for 260 bytes"});
       continue;
     }
-    if (TakeFirstLayout(host, home, host.Conventions().homeRuntimes, runtimePath, size, kSystem, trace)) return 1;
+    std::string from = origin.empty() ? std::string("the system's default") : "PATH entry " + Quote(origin);
+    if (TakeSystemHome(host, std::string(home, length), from, &tried, runtimePath, size, trace)) return 1;
   }
+  if (host.Conventions().installerKeys) {
+    for (const InstalledRuntime& runtime : ListInstalledRuntimes(host, trace)) {
+      if (TakeSystemHome(host, runtime.home, runtime.origin, &tried, runtimePath, size, trace)) return 1;
+    }
+  }
+  if (trace && tried.empty()) trace->Line({kSystem, ": none"});
+  return 0;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -194,6 +195,7 @@ class PosixHost final : public HostServices {
   }
 
   long RegOpenKeyExA(RegKey key, const char* subKey, std::uint32_t, std::uint32_t, RegKey* result) override {
+    if (key == kCurrentUser) return kErrorFileNotFound;  // the folder registry is the machine's alone
     std::string path;
     if (!KeyPath(key, &path)) return kErrorInvalidHandle;
     std::string rest = subKey != nullptr ? subKey : "";
@@ -249,8 +251,44 @@ class PosixHost final : public HostServices {
   }
 
   long RegCloseKey(RegKey key) override {
-    if (key == kLocalMachine) return kErrorSuccess;
+    if (key == kLocalMachine || key == kCurrentUser) return kErrorSuccess;
     return open_keys_.erase(key) == 1 ? kErrorSuccess : kErrorInvalidHandle;
+  }
+
+  // A key's subkeys are its subfolders, listed in byte order so that the
+  // index names the same key from one call to the next.
+  long RegEnumKeyExA(RegKey key, std::uint32_t index, char* name, std::uint32_t* size) override {
+    std::string path;
+    if (!KeyPath(key, &path)) return kErrorInvalidHandle;
+    DIR* dir = opendir(path.c_str());
+    if (dir == nullptr) return kErrorNoMoreItems;
+    std::vector<std::string> names;
+    while (dirent* entry = readdir(dir)) {
+      if (IsPlainName(entry->d_name) && IsFolderEntry(path, *entry)) names.push_back(entry->d_name);
+    }
+    closedir(dir);
+    if (index >= names.size()) return kErrorNoMoreItems;
+    std::sort(names.begin(), names.end());
+    const std::string& found = names[index];
+    if (found.size() >= *size) return kErrorMoreData;
+    std::memcpy(name, found.c_str(), found.size() + 1);
+    *size = static_cast<std::uint32_t>(found.size());
+    return kErrorSuccess;
+  }
+
+  std::uint32_t ReadFileBytes(const char* path, std::uint32_t offset, unsigned char* buffer,
+                              std::uint32_t size) override {
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    std::uint32_t done = 0;
+    while (done < size) {
+      ssize_t got = pread(fd, buffer + done, size - done, static_cast<off_t>(offset) + done);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;  // the end, or a folder (EISDIR)
+      done += static_cast<std::uint32_t>(got);
+    }
+    close(fd);
+    return done;
   }
 
   SearchHandle FindFirstFileA(const char* pattern, FindData* data) override {
@@ -343,8 +381,9 @@ class PosixHost final : public HostServices {
     return CopyWideResult(DecodeLocaleText(bytes, static_cast<size_t>(length)), wide, wideSize);
   }
 
-  std::uint32_t GetSystemJavaHome(std::uint32_t index, char* buffer, std::uint32_t size) override {
-    return FindSystemJavaHome(std::getenv("PATH"), kDefaultJavaHome, index, buffer, size);
+  std::uint32_t GetSystemJavaHome(std::uint32_t index, char* buffer, std::uint32_t size,
+                                  std::string* origin) override {
+    return FindSystemJavaHome(std::getenv("PATH"), kDefaultJavaHome, index, buffer, size, origin);
   }
 
   const char* GetCommandLineUtf8() override { return ""; }

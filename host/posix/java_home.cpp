@@ -35,20 +35,25 @@ bool IsFolder(const char* path) {
 }  // namespace
 
 std::uint32_t FindSystemJavaHome(const char* searchPath, const char* defaultHome, std::uint32_t index, char* buffer,
-                                 std::uint32_t size) {
+                                 std::uint32_t size, std::string* origin) {
   std::string home;
+  std::string entryFound;
   std::uint32_t seen = 0;
   for (const char* entry = searchPath != nullptr ? searchPath : ""; home.empty() && *entry != '\0';) {
     const char* end = std::strchr(entry, ':');
     if (end == nullptr) end = entry + std::strlen(entry);
     if (*entry == '/') {
       std::string found = JavaHomeIn(std::string(entry, end));
-      if (!found.empty() && seen++ == index) home = found;
+      if (!found.empty() && seen++ == index) {
+        home = found;
+        entryFound.assign(entry, end);
+      }
     }
     entry = *end == ':' ? end + 1 : end;
   }
   if (home.empty() && seen == index && defaultHome != nullptr && IsFolder(defaultHome)) home = defaultHome;
   if (home.empty()) return 0;
+  if (origin != nullptr) *origin = entryFound;
   if (home.size() >= size) return static_cast<std::uint32_t>(home.size() + 1);
   std::memcpy(buffer, home.c_str(), home.size() + 1);
   return static_cast<std::uint32_t>(home.size());

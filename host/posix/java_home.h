@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace quenlet {
 
@@ -15,8 +16,9 @@ constexpr char kDefaultJavaHome[] = "/usr/lib/jvm/default-java";
 // value, may be null) in its order, then defaultHome when it is a folder.
 // Only absolute PATH entries count, so the current folder never provides a
 // runtime, and a `java` that is not an executable file in a bin/ folder is
-// passed over. Results as HostServices::GetSystemJavaHome.
+// passed over. Results as HostServices::GetSystemJavaHome; origin (may be
+// null) gets the PATH entry, or empty for defaultHome.
 std::uint32_t FindSystemJavaHome(const char* searchPath, const char* defaultHome, std::uint32_t index, char* buffer,
-                                 std::uint32_t size);
+                                 std::uint32_t size, std::string* origin = nullptr);
 
 }  // namespace quenlet

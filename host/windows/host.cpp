@@ -11,6 +11,7 @@
 
 #include "host/host_services.h"
 #include "host/text_decoding.h"
+#include "host/windows/java_path.h"
 #include "host/windows/text.h"
 
 namespace quenlet {
@@ -82,6 +83,13 @@ class WindowsHost final : public HostServices {
 
   long RegCloseKey(RegKey key) override { return ::RegCloseKey(ToKey(key)); }
 
+  long RegEnumKeyExA(RegKey key, std::uint32_t index, char* name, std::uint32_t* size) override {
+    DWORD count = *size;
+    LONG status = ::RegEnumKeyExA(ToKey(key), index, name, &count, nullptr, nullptr, nullptr, nullptr);
+    if (status == ERROR_SUCCESS) *size = count;
+    return status;
+  }
+
   SearchHandle FindFirstFileA(const char* pattern, FindData* data) override {
     WIN32_FIND_DATAW found;
     HANDLE search = ::FindFirstFileW(AnsiToWide(pattern).data(), &found);
@@ -117,6 +125,20 @@ class WindowsHost final : public HostServices {
     return static_cast<std::uint32_t>(ansi.size());
   }
 
+  std::uint32_t ReadFileBytes(const char* path, std::uint32_t offset, unsigned char* buffer,
+                              std::uint32_t size) override {
+    HANDLE file = ::CreateFileW(AnsiToWide(path).data(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    OVERLAPPED at = {};
+    at.Offset = offset;
+    DWORD got = 0;
+    if (!::ReadFile(file, buffer, size, &got, &at)) got = 0;
+    ::CloseHandle(file);
+    return got;
+  }
+
   int CreateDirectoryA(const char* path) override { return ::CreateDirectoryA(path, nullptr); }
 
   int SetDllDirectoryA(const char* path) override { return ::SetDllDirectoryA(path); }
@@ -146,8 +168,10 @@ class WindowsHost final : public HostServices {
     return CopyWideResult(DecodeUtf8(bytes, static_cast<size_t>(length)), wide, wideSize);
   }
 
-  // Windows keeps no default runtime apart from the registered one.
-  std::uint32_t GetSystemJavaHome(std::uint32_t, char*, std::uint32_t) override { return 0; }
+  std::uint32_t GetSystemJavaHome(std::uint32_t index, char* buffer, std::uint32_t size,
+                                  std::string* origin) override {
+    return FindPathJavaHome(index, buffer, size, origin);
+  }
 
   // Made once: the logic keeps pointers into it.
   const char* GetCommandLineUtf8() override {

@@ -88,6 +88,54 @@ TEST_P(HostContract, RegistryValuesReadAsTheirBytes) {
   EXPECT_EQ(host().RegCloseKey(outer), 0);
 }
 
+TEST_P(HostContract, SubkeysAreListedByIndexUntilNoneIsLeft) {
+  const std::string root = scene_->KeyRoot() + "\\Vendor";
+  scene_->SetValue(root + "\\17.0.9", "Path", "x");
+  scene_->SetValue(root + "\\1.8.0_392", "Path", "x");
+  scene_->SetValue(root + "\\zulu-21\\hotspot\\MSI", "Path", "x");
+  scene_->SetValue(root, "not a key", "x");
+  RegKey key = 0;
+  ASSERT_EQ(host().RegOpenKeyExA(kLocalMachine, root.c_str(), 0, kKeyRead, &key), 0);
+  std::vector<std::string> names;
+  char name[256];
+  std::uint32_t index = 0;
+  for (; index < 16; ++index) {
+    std::uint32_t size = sizeof name;
+    long status = host().RegEnumKeyExA(key, index, name, &size);
+    if (status == kErrorNoMoreItems) break;
+    ASSERT_EQ(status, kErrorSuccess);
+    EXPECT_EQ(std::strlen(name), size);
+    names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"1.8.0_392", "17.0.9", "zulu-21"}));
+  // A name that does not fit with its terminator: more data.
+  std::uint32_t size = 5;
+  EXPECT_EQ(host().RegEnumKeyExA(key, 0, name, &size), kErrorMoreData);
+  EXPECT_EQ(host().RegCloseKey(key), 0);
+}
+
+TEST_P(HostContract, FileBytesAreReadFromAnOffset) {
+  scene_->AddFile("lib/jvm.dll", "MZ0123456789");
+  scene_->AddFolder("folder/jvm.dll");
+  const struct {
+    const char* file;
+    std::uint32_t offset, size;
+    const char* expected;
+  } cases[] = {
+      {"lib/jvm.dll", 0, 4, "MZ01"},      {"lib/jvm.dll", 10, 8, "89"},  // short at the end
+      {"lib/jvm.dll", 12, 4, ""},         {"lib/jvm.dll", 400, 4, ""},   // past the end
+      {"missing/jvm.dll", 0, 4, ""},      {"folder/jvm.dll", 0, 4, ""},
+  };
+  for (const auto& c : cases) {
+    unsigned char buffer[16];
+    std::memset(buffer, 'x', sizeof buffer);
+    std::uint32_t got = host().ReadFileBytes(scene_->Path(c.file).c_str(), c.offset, buffer, c.size);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), got), c.expected) << c.file << " at " << c.offset;
+    EXPECT_EQ(buffer[c.size], 'x') << "nothing past the buffer";
+  }
+}
+
 TEST_P(HostContract, MissingKeysDoNotOpen) {
   scene_->SetValue(scene_->KeyRoot() + "\\Present", "v", "1");
   RegKey key = 0;
@@ -180,29 +228,30 @@ TEST_P(HostContract, PlainAsciiDecodesUnchanged) {
 }
 
 TEST_P(HostContract, SystemJavaHomesAreHandedOutOneByOneUntilNoneIsLeft) {
-  const std::string expected = scene_->PutJavaOnPath("jdk");
+  std::string pathEntry;
+  const std::string expected = scene_->PutJavaOnPath("jdk", &pathEntry);
   std::vector<std::string> homes;
   char buffer[kMaxPath];
   std::uint32_t index = 0;
+  std::string origin;
+  std::vector<std::string> origins;
   for (; index < 64; ++index) {
-    std::uint32_t length = host().GetSystemJavaHome(index, buffer, kMaxPath);
+    std::uint32_t length = host().GetSystemJavaHome(index, buffer, kMaxPath, &origin);
     if (length == 0) break;
     if (length < kMaxPath) {
       EXPECT_EQ(std::strlen(buffer), length);
       homes.push_back(buffer);
+      origins.push_back(origin);
     }
   }
   EXPECT_LT(index, 64u) << "the homes come to an end";
-  if (expected.empty()) {
-    EXPECT_TRUE(homes.empty());
-    return;
-  }
   ASSERT_FALSE(homes.empty());
   EXPECT_EQ(homes[0], expected);
+  EXPECT_EQ(origins[0], pathEntry) << "the PATH entry the home came from";
   // A buffer one byte short: the size needed, and nothing written.
   std::vector<char> small(expected.size() + 8, 'x');
   auto size = static_cast<std::uint32_t>(expected.size());
-  EXPECT_EQ(host().GetSystemJavaHome(0, small.data(), size), size + 1);
+  EXPECT_EQ(host().GetSystemJavaHome(0, small.data(), size, &origin), size + 1);
   EXPECT_EQ(std::string(small.data(), small.size()), std::string(small.size(), 'x'));
 }
 

@@ -27,10 +27,11 @@ class Scene {
   // Keys are below KeyRoot(), a key of HKEY_LOCAL_MACHINE that only this scene uses.
   virtual std::string KeyRoot() = 0;
   virtual void SetValue(const std::string& key, const std::string& name, const std::string& bytes) = 0;
-  // Makes relativeHome's bin/java the java on PATH, reached through a symbolic
-  // link where the platform has them. Returns the home the host should hand
-  // out first as the system's runtime, or empty for a host that has none.
-  virtual std::string PutJavaOnPath(const std::string& relativeHome) = 0;
+  // Makes relativeHome's bin/java (java.exe on Windows) the java on PATH,
+  // reached through a symbolic link where the platform lets a test make one.
+  // Returns the home the host should hand out first as the system's runtime,
+  // and in *pathEntry the PATH entry that leads to it.
+  virtual std::string PutJavaOnPath(const std::string& relativeHome, std::string* pathEntry) = 0;
   // The file name the executable of this test run has, without its folder.
   virtual std::string ExeName() = 0;
 

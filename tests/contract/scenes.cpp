@@ -45,8 +45,9 @@ class FakeScene final : public Scene {
   void SetValue(const std::string& key, const std::string& name, const std::string& bytes) override {
     host_.SetValue(key, name, bytes);
   }
-  std::string PutJavaOnPath(const std::string& relativeHome) override {
-    host_.AddSystemJavaHome(Path(relativeHome));
+  std::string PutJavaOnPath(const std::string& relativeHome, std::string* pathEntry) override {
+    *pathEntry = Path("path");
+    host_.AddSystemJavaHome(Path(relativeHome), *pathEntry);
     return Path(relativeHome);
   }
   std::string ExeName() override { return "quenlet_tests.exe"; }
@@ -75,16 +76,16 @@ class RealScene final : public Scene {
   ~RealScene() override {
     std::error_code ignored;
     fs::remove_all(root_, ignored);
+    if (changed_path_) {
+      if (had_path_) {
+        SetEnv("PATH", saved_path_);
+      } else {
+        UnsetEnv("PATH");
+      }
+    }
 #ifdef _WIN32
     RegDeleteTreeA(HKEY_LOCAL_MACHINE, key_root_.c_str());
 #else
-    if (changed_path_) {
-      if (had_path_) {
-        setenv("PATH", saved_path_.c_str(), 1);
-      } else {
-        unsetenv("PATH");
-      }
-    }
     if (had_registry_) {
       setenv("QUENLET_REGISTRY", saved_registry_.c_str(), 1);
     } else {
@@ -138,22 +139,22 @@ class RealScene final : public Scene {
     std::ofstream(folder / name, std::ios::binary) << bytes;
 #endif
   }
-  std::string PutJavaOnPath(const std::string& relativeHome) override {
+  std::string PutJavaOnPath(const std::string& relativeHome, std::string* pathEntry) override {
+    SavePath();
 #ifdef _WIN32
-    (void)relativeHome;
-    return std::string();  // Windows keeps no system runtime apart from the registered one
+    // The java.exe itself on PATH: Windows lets only administrators make
+    // symbolic links.
+    AddFile(relativeHome + "/bin/java.exe");
+    *pathEntry = Path(relativeHome + "/bin");
+    SetEnv("PATH", *pathEntry);
+    return Path(relativeHome);
 #else
     AddFile(relativeHome + "/bin/java", "#!/bin/sh\n");
     fs::permissions(root_ / relativeHome / "bin" / "java", fs::perms::owner_all);
     fs::create_directories(root_ / "path");
     fs::create_symlink(root_ / relativeHome / "bin" / "java", root_ / "path" / "java");
-    if (!changed_path_) {
-      const char* previous = std::getenv("PATH");
-      had_path_ = previous != nullptr;
-      if (had_path_) saved_path_ = previous;
-      changed_path_ = true;
-    }
-    setenv("PATH", (root_ / "path").string().c_str(), 1);
+    *pathEntry = (root_ / "path").string();
+    setenv("PATH", pathEntry->c_str(), 1);
     return fs::canonical(root_ / relativeHome).string();
 #endif
   }
@@ -166,6 +167,13 @@ class RealScene final : public Scene {
   }
 
  private:
+  void SavePath() {
+    if (changed_path_) return;
+    const char* previous = std::getenv("PATH");
+    had_path_ = previous != nullptr;
+    if (had_path_) saved_path_ = previous;
+    changed_path_ = true;
+  }
   static long Pid() {
 #ifdef _WIN32
     return static_cast<long>(GetCurrentProcessId());

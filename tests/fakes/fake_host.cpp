@@ -1,6 +1,7 @@
 #include "tests/fakes/fake_host.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 namespace quenlet {
@@ -64,9 +65,9 @@ std::string FakeHost::Parent(const std::string& path) const {
 void FakeHost::AddKey(const std::string& path) {
   std::string upper = Upper(path);
   for (size_t at = upper.find('\\'); at != std::string::npos; at = upper.find('\\', at + 1)) {
-    keys_.insert(upper.substr(0, at));
+    keys_.emplace(upper.substr(0, at), path.substr(0, at));
   }
-  keys_.insert(upper);
+  keys_.emplace(upper, path);
 }
 
 void FakeHost::SetValue(const std::string& keyPath, const std::string& name, const std::string& bytes,
@@ -97,6 +98,7 @@ bool FakeHost::Exists(const std::string& path) const {
 
 std::string FakeHost::KeyName(RegKey key) const {
   if (key == kLocalMachine) return "HKLM";
+  if (key == kCurrentUser) return "HKCU";
   return "key" + std::to_string(key - 0x100 + 1);
 }
 
@@ -121,13 +123,15 @@ long FakeHost::RegOpenKeyExA(RegKey key, const char* subKey, std::uint32_t optio
   std::string path;
   if (key == kLocalMachine) {
     path = Upper(subKey);
+  } else if (key == kCurrentUser) {
+    path = "HKCU\\" + Upper(subKey);
   } else if (open_keys_.count(key) != 0) {
     path = open_keys_[key] + "\\" + Upper(subKey);
   } else {
     status = 6;  // ERROR_INVALID_HANDLE
   }
   if (status == kErrorSuccess && Fails("RegOpenKeyExA")) status = 5;  // ERROR_ACCESS_DENIED
-  if (status == kErrorSuccess && keys_.count(path) == 0) status = kErrorFileNotFound;
+  if (status == kErrorSuccess && (keys_.count(path) == 0 || path == "HKCU")) status = kErrorFileNotFound;
   if (status == kErrorSuccess) {
     RegKey handle = next_key_++;
     open_keys_[handle] = path;
@@ -181,6 +185,37 @@ long FakeHost::RegCloseKey(RegKey key) {
     return 6;
   }
   return kErrorSuccess;
+}
+
+long FakeHost::RegEnumKeyExA(RegKey key, std::uint32_t index, char* name, std::uint32_t* size) {
+  std::string line = "RegEnumKeyExA(" + KeyName(key) + ", " + std::to_string(index) + ", " + std::to_string(*size) + ")";
+  auto open = open_keys_.find(key);
+  long status = kErrorNoMoreItems;
+  if (open == open_keys_.end()) {
+    status = 6;
+  } else if (Fails("RegEnumKeyExA")) {
+    status = 5;
+  } else {
+    std::string prefix = open->second + "\\";
+    std::uint32_t seen = 0;
+    for (const auto& [upper, original] : keys_) {
+      if (upper.compare(0, prefix.size(), prefix) != 0 || upper.find('\\', prefix.size()) != std::string::npos) continue;
+      if (seen++ != index) continue;
+      std::string child = original.substr(prefix.size());
+      if (child.size() >= *size) {
+        status = kErrorMoreData;
+      } else {
+        std::memcpy(name, child.c_str(), child.size() + 1);
+        *size = static_cast<std::uint32_t>(child.size());
+        status = kErrorSuccess;
+        line += " = 0 " + Quoted(child.c_str());
+      }
+      break;
+    }
+  }
+  if (status != kErrorSuccess) line += " = " + std::to_string(status);
+  Record(line);
+  return status;
 }
 
 SearchHandle FakeHost::FindFirstFileA(const char* pattern, FindData* data) {
@@ -254,6 +289,23 @@ std::uint32_t FakeHost::GetEnvironmentVariableA(const char* name, char* buffer, 
   return result;
 }
 
+std::uint32_t FakeHost::ReadFileBytes(const char* path, std::uint32_t offset, unsigned char* buffer,
+                                      std::uint32_t size) {
+  std::string line = "ReadFileBytes(" + Quoted(path) + ", " + std::to_string(offset) + ", " + std::to_string(size) + ")";
+  std::uint32_t got = 0;
+  bool file = false;
+  for (const Entry& entry : entries_) {
+    if (Upper(entry.path) == Upper(path)) file = !entry.folder;
+  }
+  auto contents = appended_.find(path);
+  if (file && !Fails("ReadFileBytes") && contents != appended_.end() && offset < contents->second.size()) {
+    got = static_cast<std::uint32_t>(std::min<size_t>(size, contents->second.size() - offset));
+    std::memcpy(buffer, contents->second.data() + offset, got);
+  }
+  Record(line + " = " + std::to_string(got));
+  return got;
+}
+
 int FakeHost::CreateDirectoryA(const char* path) {
   Record("CreateDirectoryA(" + Quoted(path) + ")");
   if (Fails("CreateDirectoryA") || Exists(path)) return 0;
@@ -302,11 +354,13 @@ int FakeHost::MultiByteToWideChar(const char* bytes, int length, char16_t* wide,
   return length;
 }
 
-std::uint32_t FakeHost::GetSystemJavaHome(std::uint32_t index, char* buffer, std::uint32_t size) {
+std::uint32_t FakeHost::GetSystemJavaHome(std::uint32_t index, char* buffer, std::uint32_t size,
+                                          std::string* origin) {
   std::string line = "GetSystemJavaHome(" + std::to_string(index) + ", " + std::to_string(size) + ")";
   std::uint32_t result = 0;
   if (index < system_homes_.size() && !Fails("GetSystemJavaHome")) {
-    const std::string& home = system_homes_[index];
+    const std::string& home = system_homes_[index].first;
+    *origin = system_homes_[index].second;
     std::uint32_t length = static_cast<std::uint32_t>(home.size());
     if (length >= size) {
       result = length + 1;

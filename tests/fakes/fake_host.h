@@ -19,6 +19,8 @@ class FakeHost : public HostServices {
 
   // --- Setting the scene ---
   void SetModuleFileName(const std::string& path) { module_file_name_ = path; }
+  // Key paths below HKEY_LOCAL_MACHINE, or below HKEY_CURRENT_USER when they
+  // start with "HKCU\\". Subkeys are listed in the order of their upper-cased names.
   void AddKey(const std::string& path);  // and its parents
   // type: the registry type the value reports (REG_BINARY unless given).
   void SetValue(const std::string& keyPath, const std::string& name, const std::string& bytes,
@@ -28,8 +30,10 @@ class FakeHost : public HostServices {
   // listed by a search in the order they were added.
   void AddFile(const std::string& path, bool folder = false);
   void SetEnv(const std::string& name, const std::string& value) { env_[name] = value; }
-  // The next home GetSystemJavaHome hands out.
-  void AddSystemJavaHome(const std::string& home) { system_homes_.push_back(home); }
+  // The next home GetSystemJavaHome hands out, with the PATH entry it came from.
+  void AddSystemJavaHome(const std::string& home, const std::string& origin = "") {
+    system_homes_.push_back({home, origin});
+  }
   void AddModule(const std::string& path, Module module) { modules_[path] = module; }
   void AddProc(Module module, const std::string& name, ProcAddress address) { procs_[{module, name}] = address; }
   void SetCommandLine(const std::string& line) { command_line_ = line; }
@@ -59,7 +63,8 @@ class FakeHost : public HostServices {
   bool Exists(const std::string& path) const;
   const std::vector<std::string>& CreatedDirectories() const { return created_; }
   const std::vector<std::string>& DllDirectories() const { return dll_directories_; }
-  // A file's bytes: what SetContents put there and AppendToFile added.
+  // A file's bytes: what SetContents put there and AppendToFile added;
+  // ReadFileBytes reads them.
   // AppendToFile fails unless the file's folder exists.
   std::string Appended(const std::string& path) const;
   void SetContents(const std::string& path, const std::string& bytes) { appended_[path] = bytes; }
@@ -72,17 +77,21 @@ class FakeHost : public HostServices {
   long RegQueryValueExA(RegKey key, const char* valueName, std::uint32_t* type, unsigned char* data,
                         std::uint32_t* size) override;
   long RegCloseKey(RegKey key) override;
+  long RegEnumKeyExA(RegKey key, std::uint32_t index, char* name, std::uint32_t* size) override;
   SearchHandle FindFirstFileA(const char* pattern, FindData* data) override;
   int FindNextFileA(SearchHandle search, FindData* data) override;
   int FindClose(SearchHandle search) override;
   std::uint32_t GetEnvironmentVariableA(const char* name, char* buffer, std::uint32_t size) override;
+  std::uint32_t ReadFileBytes(const char* path, std::uint32_t offset, unsigned char* buffer,
+                              std::uint32_t size) override;
   int CreateDirectoryA(const char* path) override;
   int SetDllDirectoryA(const char* path) override;
   Module LoadLibraryA(const char* path) override;
   ProcAddress GetProcAddress(Module module, const char* name) override;
   int MessageBoxA(const char* text, const char* caption, std::uint32_t type) override;
   int MultiByteToWideChar(const char* bytes, int length, char16_t* wide, int wideSize) override;
-  std::uint32_t GetSystemJavaHome(std::uint32_t index, char* buffer, std::uint32_t size) override;
+  std::uint32_t GetSystemJavaHome(std::uint32_t index, char* buffer, std::uint32_t size,
+                                  std::string* origin) override;
   const char* GetCommandLineUtf8() override;
   int IsDBCSLeadByte(unsigned char byte) override;
   std::string LoadLibraryError() override;
@@ -107,12 +116,12 @@ class FakeHost : public HostServices {
 
   const PathConventions* conventions_;
   std::string module_file_name_;
-  std::set<std::string> keys_;                                      // upper-cased paths
+  std::map<std::string, std::string> keys_;                         // upper-cased path -> as added
   std::map<std::string, std::map<std::string, std::string>> values_;  // upper-cased key, upper-cased name
   std::map<std::string, std::map<std::string, std::uint32_t>> value_types_;
   std::vector<Entry> entries_;
   std::map<std::string, std::string> env_;
-  std::vector<std::string> system_homes_;
+  std::vector<std::pair<std::string, std::string>> system_homes_;  // home, origin
   std::map<std::string, Module> modules_;
   std::map<std::pair<Module, std::string>, ProcAddress> procs_;
   std::string command_line_;

@@ -46,9 +46,13 @@ class RuntimeLocator : public ::testing::Test {
   }
   int Find() { return FindJavaRuntime(host_, buffer_, kMaxPath); }
   std::string Found() const { return buffer_; }
+  // Whether an operation of that name, or a call of that exact line, was made.
   bool Called(const std::string& operation) const {
     for (const std::string& name : host_.CallNames()) {
       if (name == operation) return true;
+    }
+    for (const std::string& call : host_.Calls()) {
+      if (call == operation) return true;
     }
     return false;
   }
@@ -67,6 +71,7 @@ TEST_F(RuntimeLocator, RuntimeBesideTheLauncherComesFirst) {
                                "GetModuleFileNameA(null, 260)",
                                "FindFirstFileA(\"C:\\App\\jre\\bin\\client\\jvm.dll\") = search1",
                                "FindClose(search1)",
+                               "ReadFileBytes(\"C:\\App\\jre\\bin\\client\\jvm.dll\", 0, 512) = 0",
                            }));
 }
 
@@ -85,6 +90,7 @@ TEST_F(RuntimeLocator, RegisteredRuntimeIsReadWithExactCallsAndClosedInnerFirst)
             (std::vector<std::string>{
                 "GetModuleFileNameA(null, 260)",
                 "FindFirstFileA(\"C:\\App\\jre\\bin\\client\\jvm.dll\") = invalid",
+                "FindFirstFileA(\"C:\\App\\jre\\bin\\server\\jvm.dll\") = invalid",
                 "RegOpenKeyExA(HKLM, \"Software\\JavaSoft\\Java Runtime Environment\", 0, 0x20019) = 0 -> key1",
                 "RegQueryValueExA(key1, \"CurrentVersion\", null, 10) = 0",
                 "RegOpenKeyExA(key1, \"1.4\", 0, 0x20019) = 0 -> key2",
@@ -232,9 +238,8 @@ TEST_F(RuntimeLocator, JavaHomeSecondCandidateWhenTheFirstIsMissing) {
 TEST_F(RuntimeLocator, JavaHomeIsUsedVerbatim) {
   host_.SetEnv("JAVA_HOME", "C:\\jdk\\");
   Find();
-  const std::vector<std::string>& calls = host_.Calls();
-  ASSERT_GE(calls.size(), 2u);
-  EXPECT_EQ(calls[calls.size() - 2], "FindFirstFileA(\"C:\\jdk\\\\bin\\client\\jvm.dll\") = invalid");
+  EXPECT_TRUE(Called("FindFirstFileA(\"C:\\jdk\\\\jre\\bin\\client\\jvm.dll\") = invalid"));
+  EXPECT_TRUE(Called("FindFirstFileA(\"C:\\jdk\\\\bin\\client\\jvm.dll\") = invalid"));
 }
 
 TEST_F(RuntimeLocator, NothingFoundWithoutJavaHome) {
@@ -334,7 +339,11 @@ TEST_P(SearchOrder, EveryCandidateIsTriedOnceInTheTableOrder) {
   }
   EXPECT_EQ(tried, expected);
   // The system's homes are asked for one by one until the host has no more.
-  EXPECT_EQ(host.Calls().back(), "GetSystemJavaHome(" + std::to_string(c.systemHomes.size()) + ", 260) = 0");
+  std::vector<std::string> asked;
+  for (const std::string& call : host.Calls()) {
+    if (call.rfind("GetSystemJavaHome(", 0) == 0) asked.push_back(call);
+  }
+  EXPECT_EQ(asked.back(), "GetSystemJavaHome(" + std::to_string(c.systemHomes.size()) + ", 260) = 0");
 }
 
 const std::string kArch = QUENLET_JDK_ARCH;
@@ -347,9 +356,11 @@ INSTANTIATE_TEST_SUITE_P(
                         "C:\\App\\quenlet.exe",
                         "C:\\jdk",
                         {"C:\\system"},
-                        {"C:\\App\\jre\\bin\\client\\jvm.dll", "C:\\jdk\\jre\\bin\\client\\jvm.dll",
-                         "C:\\jdk\\bin\\client\\jvm.dll", "C:\\system\\jre\\bin\\client\\jvm.dll",
-                         "C:\\system\\bin\\client\\jvm.dll"}},
+                        {"C:\\App\\jre\\bin\\client\\jvm.dll", "C:\\App\\jre\\bin\\server\\jvm.dll",
+                         "C:\\jdk\\jre\\bin\\client\\jvm.dll", "C:\\jdk\\bin\\client\\jvm.dll",
+                         "C:\\jdk\\jre\\bin\\server\\jvm.dll", "C:\\jdk\\bin\\server\\jvm.dll",
+                         "C:\\system\\jre\\bin\\client\\jvm.dll", "C:\\system\\bin\\client\\jvm.dll",
+                         "C:\\system\\jre\\bin\\server\\jvm.dll", "C:\\system\\bin\\server\\jvm.dll"}},
         SearchOrderCase{"Win64",
                         &kWin64Conventions,
                         "C:\\App\\quenlet.exe",
@@ -441,10 +452,24 @@ INSTANTIATE_TEST_SUITE_P(
                    "C:\\jdk\\jre\\bin\\client\\jvm.dll"},
         WinnerCase{"Win64HomeClientLast", &kWin64Conventions, {"C:\\jdk\\bin\\client\\jvm.dll"},
                    "C:\\jdk\\bin\\client\\jvm.dll"},
-        WinnerCase{"Win32IgnoresServer",
+        WinnerCase{"Win32ClientBesideBeforeServer",
                    &kWin32Conventions,
-                   {std::string("C:\\App") + kS64, "C:\\jdk\\jre\\bin\\server\\jvm.dll", "C:\\jdk\\bin\\server\\jvm.dll"},
-                   ""},
+                   {std::string("C:\\App") + kS64, std::string("C:\\App") + kC64},
+                   std::string("C:\\App") + kC64},
+        WinnerCase{"Win32ServerBesideBeforeJavaHome",
+                   &kWin32Conventions,
+                   {std::string("C:\\App") + kS64, "C:\\jdk\\jre\\bin\\client\\jvm.dll"},
+                   std::string("C:\\App") + kS64},
+        WinnerCase{"Win32HomeAnyClientBeforeServer",
+                   &kWin32Conventions,
+                   {"C:\\jdk\\jre\\bin\\server\\jvm.dll", "C:\\jdk\\bin\\server\\jvm.dll", "C:\\jdk\\bin\\client\\jvm.dll"},
+                   "C:\\jdk\\bin\\client\\jvm.dll"},
+        WinnerCase{"Win32HomeJreServerBeforeServer",
+                   &kWin32Conventions,
+                   {"C:\\jdk\\bin\\server\\jvm.dll", "C:\\jdk\\jre\\bin\\server\\jvm.dll"},
+                   "C:\\jdk\\jre\\bin\\server\\jvm.dll"},
+        WinnerCase{"Win32HomeServerLast", &kWin32Conventions, {"C:\\jdk\\bin\\server\\jvm.dll"},
+                   "C:\\jdk\\bin\\server\\jvm.dll"},
         WinnerCase{"PosixJdk8BesideTheLauncher", &kPosixConventions, {"/app/jre" + kJdk8, "/jdk/lib/server/libjvm.so"},
                    "/app/jre" + kJdk8},
         WinnerCase{"PosixModernBeforeJdk8Beside",

@@ -3,6 +3,7 @@
 // closed once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -621,6 +622,205 @@ TEST_F(SystemRuntime, NothingFoundWhenTheHostHasNoHomeOrFails) {
   host_.FailCall("GetSystemJavaHome");
   EXPECT_EQ(Find(), 0);
 }
+
+// The system's homes on Windows: those PATH gives first, then those the
+// installers recorded, newest first; each home tried once.
+class WindowsSystemRuntime : public ::testing::Test {
+ protected:
+  WindowsSystemRuntime() : host_(kWin64Conventions) { host_.SetModuleFileName("C:\\App\\quenlet.exe"); }
+  void TearDown() override {
+    EXPECT_EQ(host_.OpenKeys(), 0);
+    EXPECT_EQ(host_.OpenSearches(), 0);
+  }
+  void Install(const std::string& key, const std::string& value, const std::string& home) {
+    host_.SetValue(key, value, home + std::string(1, '\0'), kRegSz);
+  }
+  int Find() { return FindJavaRuntime(host_, path_, kMaxPath); }
+  // The homes whose layouts were tried, in order.
+  std::vector<std::string> HomesTried() const {
+    std::vector<std::string> homes;
+    const std::string suffix = "\\jre\\bin\\server\\jvm.dll\")";
+    for (const std::string& call : host_.Calls()) {
+      size_t at = call.find(suffix);
+      if (call.rfind("FindFirstFileA(\"", 0) == 0 && at != std::string::npos) homes.push_back(call.substr(16, at - 16));
+    }
+    return homes;
+  }
+
+  FakeHost host_;
+  char path_[kMaxPath];
+};
+
+TEST_F(WindowsSystemRuntime, PathFirstThenTheInstallersNewestFirstEachHomeOnce) {
+  host_.AddSystemJavaHome("C:\\Program Files\\Java\\jdk-17", "C:\\ProgramData\\Oracle\\Java\\javapath");
+  Install("SOFTWARE\\JavaSoft\\JDK\\17.0.9", "JavaHome", "C:\\Program Files\\Java\\jdk-17");  // the same home
+  Install("SOFTWARE\\Eclipse Adoptium\\JDK\\21.0.5.11\\hotspot\\MSI", "Path", "C:\\Temurin\\jdk-21\\");
+  Install("HKCU\\SOFTWARE\\Azul Systems\\Zulu\\zulu-11", "InstallationPath", "C:\\Users\\u\\zulu-11");
+  host_.AddFile("C:\\Users\\u\\zulu-11\\bin\\server\\jvm.dll");
+  ASSERT_EQ(Find(), 1);
+  EXPECT_STREQ(path_, "C:\\Users\\u\\zulu-11\\bin\\server\\jvm.dll");
+  // Beside the launcher, then the home on PATH, then the installers' ones
+  // newest first, the home recorded again for Oracle's JDK 17 not again.
+  EXPECT_EQ(HomesTried(), (std::vector<std::string>{"C:\\App", "C:\\Program Files\\Java\\jdk-17",
+                                                    "C:\\Temurin\\jdk-21", "C:\\Users\\u\\zulu-11"}));
+}
+
+TEST_F(WindowsSystemRuntime, TheSpecifiedSourcesStillComeFirst) {
+  Install("SOFTWARE\\JavaSoft\\JDK\\21", "JavaHome", "C:\\jdk21");
+  host_.AddFile("C:\\jdk21\\bin\\server\\jvm.dll");
+  host_.SetEnv("JAVA_HOME", "C:\\home");
+  host_.AddFile("C:\\home\\bin\\client\\jvm.dll");
+  ASSERT_EQ(Find(), 1);
+  EXPECT_STREQ(path_, "C:\\home\\bin\\client\\jvm.dll");
+  EXPECT_FALSE(std::any_of(host_.Calls().begin(), host_.Calls().end(),
+                           [](const std::string& call) { return call.find("RegEnumKeyExA") == 0; }));
+}
+
+TEST_F(WindowsSystemRuntime, NotReadWhereTheBuildKeepsNoInstallersKeys) {
+  FakeHost posix(kPosixConventions);
+  posix.SetModuleFileName("/opt/app/quenlet");
+  posix.SetValue("SOFTWARE\\JavaSoft\\JDK\\17", "JavaHome", "/jdk" + std::string(1, '\0'), kRegSz);
+  posix.AddFile("/jdk/lib/server/libjvm.so");
+  char path[kMaxPath];
+  EXPECT_EQ(FindJavaRuntime(posix, path, kMaxPath), 0);
+  for (const std::string& call : posix.Calls()) EXPECT_EQ(call.find("SOFTWARE"), std::string::npos) << call;
+}
+
+// A library built for another machine is passed over as if missing, at every
+// candidate that is tested for existence; the search takes the next one. The
+// registered RuntimeLib is used as it is.
+struct ForeignCase {
+  const char* name;
+  const PathConventions* conventions;
+  void (*arrange)(FakeHost&);
+  std::vector<std::string> foreign;  // present, built for another machine
+  std::vector<std::string> native;   // present, built for this one
+  std::string found;
+};
+
+std::string PeOf(std::uint16_t machine) {
+  std::string bytes = "MZ" + std::string(0x3A, '\0') + std::string("\x40\0\0\0", 4) + std::string("PE\0\0", 4);
+  bytes += static_cast<char>(machine & 0xFF);
+  bytes += static_cast<char>(machine >> 8);
+  return bytes + std::string(32, '\0');
+}
+
+std::string ElfOf(const LibraryMachine& m) {
+  std::string bytes = "\x7F" "ELF";
+  bytes += static_cast<char>(m.elfClass);
+  bytes += static_cast<char>(m.elfData);
+  bytes += std::string(12, '\0');
+  if (m.elfData == 2) {
+    bytes += static_cast<char>(m.machine >> 8);
+    bytes += static_cast<char>(m.machine & 0xFF);
+  } else {
+    bytes += static_cast<char>(m.machine & 0xFF);
+    bytes += static_cast<char>(m.machine >> 8);
+  }
+  return bytes + std::string(44, '\0');
+}
+
+// A header for this build's machine, and one for another.
+std::string NativeHeader(const PathConventions& c) {
+  return c.library.format == LibraryFormat::kPe ? PeOf(c.library.machine) : ElfOf(c.library);
+}
+std::string ForeignHeader(const PathConventions& c) {
+  if (c.library.format == LibraryFormat::kPe) return PeOf(c.library.machine == 0x8664 ? 0x014C : 0x8664);
+  LibraryMachine other = c.library;
+  other.elfClass = other.elfClass == 2 ? 1 : 2;
+  return ElfOf(other);
+}
+
+class ForeignLibrary : public ::testing::TestWithParam<ForeignCase> {};
+
+TEST_P(ForeignLibrary, IsPassedOverForTheNextCandidate) {
+  const ForeignCase& c = GetParam();
+  const bool posix = c.conventions == &kPosixConventions;
+  FakeHost host(*c.conventions);
+  host.SetModuleFileName(posix ? "/app/quenlet" : "C:\\App\\quenlet.exe");
+  host.AddFile(posix ? "/trace" : "C:\\trace", true);
+  host.SetEnv("QUENLET_TRACE", posix ? "/trace/t" : "C:\\trace\\t");
+  if (c.arrange != nullptr) c.arrange(host);
+  for (const std::string& file : c.foreign) {
+    host.AddFile(file);
+    host.SetContents(file, ForeignHeader(*c.conventions));
+  }
+  for (const std::string& file : c.native) {
+    host.AddFile(file);
+    host.SetContents(file, NativeHeader(*c.conventions));
+  }
+  Trace trace(host);
+  char path[kMaxPath];
+  ASSERT_EQ(FindJavaRuntime(host, path, kMaxPath, &trace), c.found.empty() ? 0 : 1);
+  if (!c.found.empty()) EXPECT_EQ(std::string(path), c.found);
+  std::string text = host.Appended(posix ? "/trace/t" : "C:\\trace\\t");
+  for (const std::string& file : c.foreign) {
+    if (file == c.found) continue;
+    EXPECT_NE(text.find(Quoted(file.c_str()) + ": built for "), std::string::npos) << file << " in\n" << text;
+  }
+  EXPECT_EQ(host.OpenKeys(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EverySource, ForeignLibrary,
+    ::testing::Values(
+        ForeignCase{"Win64BesideTheLauncher", &kWin64Conventions, nullptr,
+                    {"C:\\App\\jre\\bin\\server\\jvm.dll"},
+                    {"C:\\App\\jre\\bin\\client\\jvm.dll"},
+                    "C:\\App\\jre\\bin\\client\\jvm.dll"},
+        ForeignCase{"Win32BesideTheLauncherThenTheRegistered", &kWin32Conventions,
+                    [](FakeHost& host) {
+                      host.SetValue(kJavaKey, "CurrentVersion", "1.8");
+                      host.SetValue(std::string(kJavaKey) + "\\1.8", "RuntimeLib", "C:\\registered\\jvm.dll");
+                    },
+                    {"C:\\App\\jre\\bin\\client\\jvm.dll", "C:\\App\\jre\\bin\\server\\jvm.dll"},
+                    {},
+                    "C:\\registered\\jvm.dll"},
+        ForeignCase{"RegisteredRuntimeLibIsUsedAsItIs", &kWin64Conventions,
+                    [](FakeHost& host) {
+                      host.SetValue(kJavaKey, "CurrentVersion", "1.8");
+                      host.SetValue(std::string(kJavaKey) + "\\1.8", "RuntimeLib", "C:\\jre8\\bin\\client\\jvm.dll");
+                    },
+                    {"C:\\jre8\\bin\\client\\jvm.dll"},
+                    {},
+                    "C:\\jre8\\bin\\client\\jvm.dll"},
+        ForeignCase{"Win64BelowJavaHome", &kWin64Conventions,
+                    [](FakeHost& host) { host.SetEnv("JAVA_HOME", "C:\\jre8-x86"); },
+                    {"C:\\jre8-x86\\bin\\client\\jvm.dll"},
+                    {},
+                    ""},
+        ForeignCase{"Win64BelowJavaHomeThenAnInstalledRuntime", &kWin64Conventions,
+                    [](FakeHost& host) {
+                      host.SetEnv("JAVA_HOME", "C:\\jre8-x86");
+                      host.SetValue("SOFTWARE\\JavaSoft\\JDK\\21", "JavaHome", "C:\\jdk21" + std::string(1, '\0'), kRegSz);
+                    },
+                    {"C:\\jre8-x86\\bin\\client\\jvm.dll"},
+                    {"C:\\jdk21\\bin\\server\\jvm.dll"},
+                    "C:\\jdk21\\bin\\server\\jvm.dll"},
+        ForeignCase{"Win32OnPathThenTheNextLayoutOfTheSameHome", &kWin32Conventions,
+                    [](FakeHost& host) { host.AddSystemJavaHome("C:\\jdk", "C:\\jdk\\bin"); },
+                    {"C:\\jdk\\bin\\server\\jvm.dll"},
+                    {},
+                    ""},
+        ForeignCase{"Win32NewestInstalledRuntimeThenAnOlderOne", &kWin32Conventions,
+                    [](FakeHost& host) {
+                      host.SetValue("SOFTWARE\\Eclipse Adoptium\\JDK\\21.0.5.11\\hotspot\\MSI", "Path",
+                                    "C:\\x64\\jdk-21\\" + std::string(1, '\0'), kRegSz);
+                      host.SetValue("SOFTWARE\\Eclipse Adoptium\\JDK\\17.0.9.9\\hotspot\\MSI", "Path",
+                                    "C:\\x86\\jdk-17\\" + std::string(1, '\0'), kRegSz);
+                    },
+                    {"C:\\x64\\jdk-21\\bin\\server\\jvm.dll"},
+                    {"C:\\x86\\jdk-17\\bin\\server\\jvm.dll"},
+                    "C:\\x86\\jdk-17\\bin\\server\\jvm.dll"},
+        ForeignCase{"PosixBesideTheLauncherAndBelowJavaHome", &kPosixConventions,
+                    [](FakeHost& host) {
+                      host.SetEnv("JAVA_HOME", "/jdk");
+                      host.AddSystemJavaHome("/usr/lib/jvm/default-java");
+                    },
+                    {"/app/jre/lib/server/libjvm.so", "/jdk/lib/server/libjvm.so"},
+                    {"/usr/lib/jvm/default-java/lib/server/libjvm.so"},
+                    "/usr/lib/jvm/default-java/lib/server/libjvm.so"}),
+    [](const ::testing::TestParamInfo<ForeignCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace quenlet

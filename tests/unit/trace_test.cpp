@@ -243,13 +243,42 @@ const Scene kScenes[] = {
     {"SystemRuntime",
      [](FakeHost& host, FakeJvm& jvm) {
        host.AddSystemJavaHome(std::string(300, 's'));
-       host.AddSystemJavaHome("D:\\sys");
+       host.AddSystemJavaHome("D:\\sys", "D:\\links");
        host.AddFile("D:\\sys\\bin\\client\\jvm.dll");
        jvm.InstallAt("D:\\sys\\bin\\client\\jvm.dll");
      },
      {"JAVA_HOME runtime: JAVA_HOME unset or empty", "system runtime: a home of 300 bytes too long for 260 bytes",
+      "system runtime: home \"D:\\sys\" from PATH entry \"D:\\links\"",
       "system runtime \"D:\\sys\\jre\\bin\\client\\jvm.dll\": missing",
       "system runtime \"D:\\sys\\bin\\client\\jvm.dll\": taken", "library \"D:\\sys\\bin\\client\\jvm.dll\" loaded"}},
+    {"InstalledRuntime",
+     [](FakeHost& host, FakeJvm& jvm) {
+       host.AddSystemJavaHome("D:\\jdk");
+       host.SetValue("SOFTWARE\\JavaSoft\\JDK\\11", "JavaHome", "x", 3);
+       host.SetValue("HKCU\\SOFTWARE\\Eclipse Adoptium\\JDK\\21.0.5.11\\hotspot\\MSI", "Path",
+                     std::string("D:\\jdk\\\0", 8), 1);
+       host.SetValue("SOFTWARE\\Eclipse Adoptium\\JDK\\17.0.9.9\\hotspot\\MSI", "Path",
+                     std::string("D:\\t17\\\0", 8), 1);
+       host.AddFile("D:\\t17\\bin\\server\\jvm.dll");
+       jvm.InstallAt("D:\\t17\\bin\\server\\jvm.dll");
+     },
+     {"system runtime: home \"D:\\jdk\" from the system's default",
+      "system runtime: HKLM\\SOFTWARE\\JavaSoft\\JDK\\11 value JavaHome: not a string, passed over",
+      "system runtime: home \"D:\\jdk\" from HKCU\\SOFTWARE\\Eclipse Adoptium\\JDK\\21.0.5.11\\hotspot\\MSI value "
+      "Path: tried already",
+      "system runtime: home \"D:\\t17\" from HKLM\\SOFTWARE\\Eclipse Adoptium\\JDK\\17.0.9.9\\hotspot\\MSI value Path",
+      "system runtime \"D:\\t17\\bin\\server\\jvm.dll\": taken"}},
+    {"LibraryForAnotherMachine",
+     [](FakeHost& host, FakeJvm& jvm) {
+       host.AddFile(kBundled);
+       host.SetContents(kBundled, "MZ" + std::string(0x3A, '\0') + std::string("\x40\0\0\0PE\0\0\x64\x86", 10));
+       host.SetEnv("JAVA_HOME", "D:\\jdk");
+       host.AddFile("D:\\jdk\\bin\\client\\jvm.dll");
+       jvm.InstallAt("D:\\jdk\\bin\\client\\jvm.dll");
+     },
+     {"runtime beside the launcher \"C:\\App\\jre\\bin\\client\\jvm.dll\": built for x64 (PE machine 0x8664), not "
+      "for this process's x86 (PE machine 0x014c): passed over",
+      "JAVA_HOME runtime \"D:\\jdk\\bin\\client\\jvm.dll\": taken"}},
     {"NoExeFolder", [](FakeHost& host, FakeJvm&) { host.SetModuleFileName("quenlet.exe"); },
      {"exe folder unknown: the module file name is missing, too long or has no separator", "class path \";;\"",
       "runtime beside the launcher: no exe folder"}},

@@ -11,6 +11,7 @@ Usage: launcher_e2e.py LAUNCHER RUNTIME JAR_FOLDER
 import os
 import platform
 import shutil
+import struct
 import sys
 import tempfile
 import unittest
@@ -194,6 +195,60 @@ class SystemRuntime(LauncherTest):
                 os.chmod(script, 0o755)
                 report = self.assertRan(self.app.run(path=folder + ":" + runtime_path))
                 self.assertEqual(report["java.home"], os.path.realpath(RUNTIME))
+
+
+def foreign_elf_header(kind):
+    """The first 64 bytes of an ELF library this process cannot load: of the
+    other class ("class") or of another machine ("machine"). It is never
+    loaded, so the header alone is enough."""
+    own_class = 2 if sys.maxsize > 2 ** 32 else 1
+    own_machine = {"x86_64": 62, "aarch64": 183, "i686": 3, "i386": 3}.get(platform.machine(), 62)
+    elf_class = (3 - own_class) if kind == "class" else own_class
+    machine = own_machine if kind == "class" else (183 if own_machine != 183 else 62)
+    header = b"\x7fELF" + bytes([elf_class, 1, 1]) + bytes(9) + struct.pack("<HH", 3, machine)
+    return header + bytes(64 - len(header))
+
+
+class ForeignRuntimeLibrary(LauncherTest):
+    """A libjvm.so built for another machine would not load: the search
+    passes over it as if it were missing and goes on to the next candidate."""
+
+    def place_foreign(self, folder, kind):
+        os.makedirs(os.path.join(folder, "lib", "server"), exist_ok=True)
+        with open(os.path.join(folder, "lib", "server", "libjvm.so"), "wb") as f:
+            f.write(foreign_elf_header(kind))
+
+    def test_passed_over_beside_the_launcher_and_below_java_home(self):
+        for kind in ("class", "machine"):
+            with self.subTest("beside the launcher", kind=kind):
+                a = App(tempfile.mkdtemp(dir=self.tmp))
+                a.add_jar("lib", "good")
+                self.place_foreign(os.path.join(a.folder, "jre"), kind)
+                report = self.assertRan(a.run(java_home=RUNTIME), a)
+                self.assertEqual(report["java.home"], os.path.realpath(RUNTIME))
+            with self.subTest("below JAVA_HOME", kind=kind):
+                a = App(tempfile.mkdtemp(dir=self.tmp))
+                a.add_jar("lib", "good")
+                home = tempfile.mkdtemp(dir=self.tmp)
+                self.place_foreign(home, kind)
+                bin_folder = os.path.join(self.tmp, "bin-" + kind)
+                os.makedirs(bin_folder, exist_ok=True)
+                if not os.path.exists(os.path.join(bin_folder, "java")):
+                    os.symlink(os.path.join(RUNTIME, "bin", "java"), os.path.join(bin_folder, "java"))
+                trace = os.path.join(self.tmp, "trace-" + kind)
+                result = a.run(java_home=home, path=bin_folder, extra_env={"QUENLET_TRACE": trace})
+                report = self.assertRan(result, a)
+                self.assertEqual(report["java.home"], os.path.realpath(RUNTIME))
+                with open(trace, encoding="ascii", errors="replace") as f:
+                    text = f.read()
+                self.assertIn('JAVA_HOME runtime "%s/lib/server/libjvm.so": built for ' % home, text)
+                self.assertIn(": passed over", text)
+
+    def test_only_a_foreign_runtime_is_no_runtime(self):
+        app_folder.require_no_default_runtime(self)
+        self.app.add_jar("lib", "good")
+        self.place_foreign(os.path.join(self.app.folder, "jre"), "machine")
+        self.assertDialog(self.app.run(), "Java not found.: Cannot find compatible Java VM.")
 
 
 class Jdk8Layouts(LauncherTest):

@@ -90,8 +90,7 @@ int ReadHome(HostServices& host, RegKey key, const std::string& subKey, const ch
   return 1;
 }
 
-// The homes recorded below one installer's key of one root, in the order the
-// registry lists its version subkeys.
+// Adds the homes recorded below one installer's key of one root to found.
 void ListKey(HostServices& host, const Root& root, const InstallerKey& installer, char separator,
              std::vector<InstalledRuntime>* found, Trace* trace) {
   RegKey key = 0;
@@ -112,7 +111,12 @@ void ListKey(HostServices& host, const Root& root, const InstallerKey& installer
       if (!ReadHome(host, key, subKey, installer.value, separator, &runtime.home, origin, trace)) continue;
       runtime.origin = origin;
       runtime.version = ParseRuntimeVersion(version);
-      found->push_back(std::move(runtime));
+      // Newest first; after the runtimes of the same version listed before
+      // it, so that those keep the order of the roots and of the keys.
+      auto newer = [](const InstalledRuntime& a, const InstalledRuntime& b) {
+        return CompareRuntimeVersions(a.version, b.version) > 0;
+      };
+      found->insert(std::upper_bound(found->begin(), found->end(), runtime, newer), std::move(runtime));
     }
   }
   host.RegCloseKey(key);
@@ -126,10 +130,6 @@ std::vector<InstalledRuntime> ListInstalledRuntimes(HostServices& host, Trace* t
   for (const Root& root : kRoots) {
     for (const InstallerKey& installer : kInstallerKeys) ListKey(host, root, installer, separator, &found, trace);
   }
-  // Stable: equal versions keep the order of the roots and the keys.
-  std::stable_sort(found.begin(), found.end(), [](const InstalledRuntime& a, const InstalledRuntime& b) {
-    return CompareRuntimeVersions(a.version, b.version) > 0;
-  });
   return found;
 }
 

@@ -264,7 +264,7 @@ class PosixHost final : public HostServices {
     if (dir == nullptr) return kErrorNoMoreItems;
     std::vector<std::string> names;
     while (dirent* entry = readdir(dir)) {
-      if (IsPlainName(entry->d_name) && IsFolderEntry(path, *entry)) names.push_back(entry->d_name);
+      if (IsPlainName(entry->d_name) && IsFolder(path + "/" + entry->d_name)) names.push_back(entry->d_name);
     }
     closedir(dir);
     if (index >= names.size()) return kErrorNoMoreItems;

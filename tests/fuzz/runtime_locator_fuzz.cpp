@@ -5,7 +5,8 @@
 // call on. The result must be the one the three sources give in order, and
 // nothing may be written outside the caller's buffer: it sits between canary
 // bytes, checked after every call. Then the system's runtime homes: up to
-// three, of any length, each with any of its layouts present.
+// three, of any length (the same one given twice is tried once), each with
+// any of its layouts present.
 //
 // Input (FuzzedDataProvider): the conventions, the buffer size, the failures,
 // the module name, the registry, JAVA_HOME, which runtimes exist and the
@@ -193,9 +194,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     done = takeFirst(homeRuntimes);
   }
   // An empty home is no home: the host ends its list there. A home that does
-  // not fit a path buffer is passed over.
+  // not fit a path buffer is passed over, and one given again is not tried again.
+  std::vector<std::string> tried;
   for (size_t h = 0; !done && h < systemHomes.size() && !system.Next() && !systemHomes[h].empty(); ++h) {
-    if (systemHomes[h].size() < quenlet::kMaxPath) done = takeFirst(layouts(systemHomes[h], conventions.homeRuntimes));
+    const std::string& systemHome = systemHomes[h];
+    if (systemHome.size() >= quenlet::kMaxPath || std::count(tried.begin(), tried.end(), systemHome) != 0) continue;
+    tried.push_back(systemHome);
+    done = takeFirst(layouts(systemHome, conventions.homeRuntimes));
   }
   Check(found == (expectFound ? 1 : 0));
   if (found) {

@@ -17,7 +17,7 @@ import xml.etree.ElementTree as ElementTree
 
 EXE = BITS = VERSION = OBJDUMP = None
 SYSTEM_DLLS = {"kernel32.dll", "advapi32.dll", "user32.dll", "msvcrt.dll"}
-MAX_STRIPPED_SIZE = 256 * 1024
+MAX_STRIPPED_SIZE = 192 * 1024
 ASM_V1 = "{urn:schemas-microsoft-com:asm.v1}"
 # The dependency that gives the process version 6 of the common controls,
 # exactly as the Java runtime's own launcher declares it.
@@ -101,7 +101,7 @@ class Header(unittest.TestCase):
 
 
 class Size(unittest.TestCase):
-    def test_at_most_256_kib_stripped(self):
+    def test_at_most_192_kib_stripped(self):
         strip = OBJDUMP.replace("objdump", "strip")
         with tempfile.TemporaryDirectory() as folder:
             copy = os.path.join(folder, "quenlet.exe")

@@ -13,10 +13,16 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import xml.etree.ElementTree as ElementTree
 
 EXE = BITS = VERSION = OBJDUMP = None
 SYSTEM_DLLS = {"kernel32.dll", "advapi32.dll", "user32.dll", "msvcrt.dll"}
-MAX_STRIPPED_SIZE = 256 * 1024
+MAX_STRIPPED_SIZE = 192 * 1024
+ASM_V1 = "{urn:schemas-microsoft-com:asm.v1}"
+# The dependency that gives the process version 6 of the common controls,
+# exactly as the Java runtime's own launcher declares it.
+COMMON_CONTROLS = {"type": "win32", "name": "Microsoft.Windows.Common-Controls", "version": "6.0.0.0",
+                   "processorArchitecture": "*", "publicKeyToken": "6595b64144ccf1df", "language": "*"}
 
 
 def objdump():
@@ -95,7 +101,7 @@ class Header(unittest.TestCase):
 
 
 class Size(unittest.TestCase):
-    def test_at_most_256_kib_stripped(self):
+    def test_at_most_192_kib_stripped(self):
         strip = OBJDUMP.replace("objdump", "strip")
         with tempfile.TemporaryDirectory() as folder:
             copy = os.path.join(folder, "quenlet.exe")
@@ -118,7 +124,14 @@ class Resources(unittest.TestCase):
                       "1f676c76-80e1-4239-95bb-83d0f6d0da78", "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a"):
             self.assertIn(os_id, manifest)
         self.assertNotIn("dpiAware", manifest, "DPI awareness is the Java runtime's to declare")
+        self.assertNotIn("activeCodePage", manifest, "the code page is the system's")
         self.assertEqual([key for key in self.found if key[0] == 24], [(24, 1)], "one manifest")
+
+    def test_manifest_depends_on_common_controls_6(self):
+        root = ElementTree.fromstring(self.found[(24, 1)])
+        path = "/".join(ASM_V1 + tag for tag in ("dependency", "dependentAssembly", "assemblyIdentity"))
+        dependencies = [identity.attrib for identity in root.findall(path)]
+        self.assertEqual(dependencies, [COMMON_CONTROLS])
 
     def test_version_information(self):
         info = self.found[(16, 1)]

@@ -752,7 +752,9 @@ TEST_P(ForeignLibrary, IsPassedOverForTheNextCandidate) {
   Trace trace(host);
   char path[kMaxPath];
   ASSERT_EQ(FindJavaRuntime(host, path, kMaxPath, &trace), c.found.empty() ? 0 : 1);
-  if (!c.found.empty()) EXPECT_EQ(std::string(path), c.found);
+  if (!c.found.empty()) {
+    EXPECT_EQ(std::string(path), c.found);
+  }
   std::string text = host.Appended(posix ? "/trace/t" : "C:\\trace\\t");
   for (const std::string& file : c.foreign) {
     if (file == c.found) continue;

@@ -6,30 +6,10 @@
 
 #include "java/library_machine.h"
 #include "tests/fakes/fake_host.h"
+#include "tests/fakes/library_headers.h"
 
 namespace quenlet {
 namespace {
-
-std::string Le16(std::uint16_t v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
-std::string Le32(std::uint32_t v) { return Le16(static_cast<std::uint16_t>(v)) + Le16(static_cast<std::uint16_t>(v >> 16)); }
-
-// A PE image's first bytes: the DOS header pointing at offset, "PE\0\0" and
-// the machine there.
-std::string Pe(std::uint16_t machine, std::uint32_t offset = 0x80) {
-  std::string bytes = "MZ" + std::string(0x3A, '\0') + Le32(offset);
-  bytes.resize(offset, '\0');
-  return bytes + std::string("PE\0\0", 4) + Le16(machine) + std::string(16, '\0');
-}
-
-// An ELF header through e_machine.
-std::string Elf(std::uint8_t elfClass, std::uint8_t data, std::uint16_t machine) {
-  std::string bytes = "\x7F" "ELF";
-  bytes += static_cast<char>(elfClass);
-  bytes += static_cast<char>(data);
-  bytes += std::string(12, '\0');
-  bytes += data == 2 ? std::string{static_cast<char>(machine >> 8), static_cast<char>(machine & 0xFF)} : Le16(machine);
-  return bytes + std::string(44, '\0');
-}
 
 struct HeaderCase {
   const char* name;
@@ -60,33 +40,38 @@ const std::uint16_t kOtherElf = kPosix.machine == 183 ? 62 : 183;
 INSTANTIATE_TEST_SUITE_P(
     Headers, LibraryHeaderTest,
     ::testing::Values(
-        HeaderCase{"Win32TakesX86", &kWin32Conventions, Pe(kI386), true, false},
-        HeaderCase{"Win32PassesOverX64", &kWin32Conventions, Pe(kAmd64), true, true},
-        HeaderCase{"Win64TakesX64", &kWin64Conventions, Pe(kAmd64), true, false},
-        HeaderCase{"Win64PassesOverX86", &kWin64Conventions, Pe(kI386), true, true},
-        HeaderCase{"Win64PassesOverArm64", &kWin64Conventions, Pe(kArm64), true, true},
+        HeaderCase{"Win32TakesX86", &kWin32Conventions, PeHeader(kI386), true, false},
+        HeaderCase{"Win32PassesOverX64", &kWin32Conventions, PeHeader(kAmd64), true, true},
+        HeaderCase{"Win64TakesX64", &kWin64Conventions, PeHeader(kAmd64), true, false},
+        HeaderCase{"Win64PassesOverX86", &kWin64Conventions, PeHeader(kI386), true, true},
+        HeaderCase{"Win64PassesOverArm64", &kWin64Conventions, PeHeader(kArm64), true, true},
         // The PE header past the first 512 bytes read: read where it is.
-        HeaderCase{"PeHeaderFarIntoTheFile", &kWin64Conventions, Pe(kI386, 0x1000), true, true},
-        HeaderCase{"PeHeaderPastTheEnd", &kWin64Conventions, Pe(kI386).substr(0, 0x40) , false, false},
-        HeaderCase{"PeHeaderCutShort", &kWin64Conventions, Pe(kI386).substr(0, 0x85), false, false},
-        HeaderCase{"HugeOffset", &kWin64Conventions, "MZ" + std::string(0x3A, '\0') + Le32(0xFFFFFFF0u), false, false},
-        HeaderCase{"NoPeSignature", &kWin64Conventions, "MZ" + std::string(0x3A, '\0') + Le32(0x40) + "NE\0\0\x4C\x01",
+        HeaderCase{"PeHeaderFarIntoTheFile", &kWin64Conventions, PeHeader(kI386, 0x1000), true, true},
+        HeaderCase{"PeHeaderPastTheEnd", &kWin64Conventions, PeHeader(kI386).substr(0, 0x40), false, false},
+        HeaderCase{"PeHeaderCutShort", &kWin64Conventions, PeHeader(kI386).substr(0, 0x85), false, false},
+        HeaderCase{"HugeOffset", &kWin64Conventions, PeHeader(kI386, 0x40).substr(0, 0x3C) + "\xF0\xFF\xFF\xFF", false, false},
+        HeaderCase{"NoPeSignature", &kWin64Conventions,
+                   [] {
+                     std::string bytes = PeHeader(kI386, 0x40);
+                     bytes[0x40] = 'N';  // an NE image
+                     return bytes;
+                   }(),
                    false, false},
         HeaderCase{"NotAnImage", &kWin64Conventions, "not a library", false, false},
         HeaderCase{"Empty", &kWin32Conventions, "", false, false},
-        HeaderCase{"ElfOnWindowsIsLeftToTheLoad", &kWin64Conventions, Elf(2, 1, 62), false, false},
-        HeaderCase{"PosixTakesItsOwn", &kPosixConventions, Elf(kPosix.elfClass, kPosix.elfData, kPosix.machine), true,
+        HeaderCase{"ElfOnWindowsIsLeftToTheLoad", &kWin64Conventions, ElfHeader(2, 1, 62), false, false},
+        HeaderCase{"PosixTakesItsOwn", &kPosixConventions, ElfHeader(kPosix.elfClass, kPosix.elfData, kPosix.machine), true,
                    false},
         HeaderCase{"PosixPassesOverTheOtherClass", &kPosixConventions,
-                   Elf(kPosix.elfClass == 2 ? 1 : 2, kPosix.elfData, kPosix.machine), true, true},
+                   ElfHeader(kPosix.elfClass == 2 ? 1 : 2, kPosix.elfData, kPosix.machine), true, true},
         HeaderCase{"PosixPassesOverAnotherMachine", &kPosixConventions,
-                   Elf(kPosix.elfClass, kPosix.elfData, kOtherElf), true, true},
+                   ElfHeader(kPosix.elfClass, kPosix.elfData, kOtherElf), true, true},
         HeaderCase{"PosixPassesOverTheOtherByteOrder", &kPosixConventions,
-                   Elf(kPosix.elfClass, kPosix.elfData == 1 ? 2 : 1, kPosix.machine), true, true},
-        HeaderCase{"ElfCutShort", &kPosixConventions, Elf(kPosix.elfClass, kPosix.elfData, kOtherElf).substr(0, 19),
+                   ElfHeader(kPosix.elfClass, kPosix.elfData == 1 ? 2 : 1, kPosix.machine), true, true},
+        HeaderCase{"ElfCutShort", &kPosixConventions, ElfHeader(kPosix.elfClass, kPosix.elfData, kOtherElf).substr(0, 19),
                    false, false},
-        HeaderCase{"ElfOfNoClass", &kPosixConventions, Elf(0, 1, kOtherElf), false, false},
-        HeaderCase{"PeOnPosixIsLeftToTheLoad", &kPosixConventions, Pe(kI386), false, false}),
+        HeaderCase{"ElfOfNoClass", &kPosixConventions, ElfHeader(0, 1, kOtherElf), false, false},
+        HeaderCase{"PeOnPosixIsLeftToTheLoad", &kPosixConventions, PeHeader(kI386), false, false}),
     [](const ::testing::TestParamInfo<HeaderCase>& info) { return info.param.name; });
 
 TEST(LibraryHeader, AFolderOrAMissingFileIsNotKnown) {

@@ -9,6 +9,7 @@
 
 #include "java/runtime_locator.h"
 #include "tests/fakes/fake_host.h"
+#include "tests/fakes/library_headers.h"
 
 namespace quenlet {
 namespace {
@@ -698,37 +699,15 @@ struct ForeignCase {
   std::string found;
 };
 
-std::string PeOf(std::uint16_t machine) {
-  std::string bytes = "MZ" + std::string(0x3A, '\0') + std::string("\x40\0\0\0", 4) + std::string("PE\0\0", 4);
-  bytes += static_cast<char>(machine & 0xFF);
-  bytes += static_cast<char>(machine >> 8);
-  return bytes + std::string(32, '\0');
-}
-
-std::string ElfOf(const LibraryMachine& m) {
-  std::string bytes = "\x7F" "ELF";
-  bytes += static_cast<char>(m.elfClass);
-  bytes += static_cast<char>(m.elfData);
-  bytes += std::string(12, '\0');
-  if (m.elfData == 2) {
-    bytes += static_cast<char>(m.machine >> 8);
-    bytes += static_cast<char>(m.machine & 0xFF);
-  } else {
-    bytes += static_cast<char>(m.machine & 0xFF);
-    bytes += static_cast<char>(m.machine >> 8);
-  }
-  return bytes + std::string(44, '\0');
-}
-
 // A header for this build's machine, and one for another.
 std::string NativeHeader(const PathConventions& c) {
-  return c.library.format == LibraryFormat::kPe ? PeOf(c.library.machine) : ElfOf(c.library);
+  const LibraryMachine& m = c.library;
+  return m.format == LibraryFormat::kPe ? PeHeader(m.machine) : ElfHeader(m.elfClass, m.elfData, m.machine);
 }
 std::string ForeignHeader(const PathConventions& c) {
-  if (c.library.format == LibraryFormat::kPe) return PeOf(c.library.machine == 0x8664 ? 0x014C : 0x8664);
-  LibraryMachine other = c.library;
-  other.elfClass = other.elfClass == 2 ? 1 : 2;
-  return ElfOf(other);
+  const LibraryMachine& m = c.library;
+  if (m.format == LibraryFormat::kPe) return PeHeader(m.machine == 0x8664 ? 0x014C : 0x8664);
+  return ElfHeader(m.elfClass == 2 ? 1 : 2, m.elfData, m.machine);
 }
 
 class ForeignLibrary : public ::testing::TestWithParam<ForeignCase> {};

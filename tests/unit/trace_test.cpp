@@ -12,6 +12,7 @@
 #include "launcher/launch_sequence.h"
 #include "tests/fakes/fake_host.h"
 #include "tests/fakes/fake_jni.h"
+#include "tests/fakes/library_headers.h"
 
 namespace quenlet {
 namespace {
@@ -271,7 +272,7 @@ const Scene kScenes[] = {
     {"LibraryForAnotherMachine",
      [](FakeHost& host, FakeJvm& jvm) {
        host.AddFile(kBundled);
-       host.SetContents(kBundled, "MZ" + std::string(0x3A, '\0') + std::string("\x40\0\0\0PE\0\0\x64\x86", 10));
+       host.SetContents(kBundled, PeHeader(0x8664));
        host.SetEnv("JAVA_HOME", "D:\\jdk");
        host.AddFile("D:\\jdk\\bin\\client\\jvm.dll");
        jvm.InstallAt("D:\\jdk\\bin\\client\\jvm.dll");

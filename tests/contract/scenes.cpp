@@ -144,7 +144,7 @@ class RealScene final : public Scene {
 #ifdef _WIN32
     // The java.exe itself on PATH: Windows lets only administrators make
     // symbolic links.
-    AddFile(relativeHome + "/bin/java.exe");
+    AddFile(relativeHome + "/bin/java.exe", "");
     *pathEntry = Path(relativeHome + "/bin");
     SetEnv("PATH", *pathEntry);
     return Path(relativeHome);

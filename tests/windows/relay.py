@@ -23,9 +23,10 @@ MARKER_FUNCTION = "OutputDebugStringA"
 STUB_MARKER = "quenlet-stub: "
 
 
-def relay_include_reg():
-    """The .reg section that limits the relay trace to the host operations."""
-    names = ";".join(HOST_OPERATIONS + ("kernel32." + MARKER_FUNCTION,))
+def relay_include_reg(extra=()):
+    """The .reg section that limits the relay trace to the host operations
+    and the functions named in extra."""
+    names = ";".join(HOST_OPERATIONS + tuple(extra) + ("kernel32." + MARKER_FUNCTION,))
     return '[HKEY_CURRENT_USER\\Software\\Wine\\Debug]\n"RelayInclude"="%s"\n' % names
 
 

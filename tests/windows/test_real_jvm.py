@@ -1,5 +1,6 @@
 """quenlet.exe end to end under Wine on a real Java VM: the runtime found in
-each place the launcher looks, main's arguments from exact command lines,
+each place the launcher looks (the system's too: a Temurin install known by
+its registry key alone, a java.exe on PATH), main's arguments from exact command lines,
 classes from the exe folder and the build and lib jars, the heap from the real
 registry, the temp folder, the failures a real VM produces, and the exit
 status. The environment is described in realjvm.py."""
@@ -8,13 +9,16 @@ import os
 import shutil
 
 import realjvm
+import winebench
 from realjvm import BUNDLED, JDK_LAYOUT, JRE_LAYOUT
 from test_launcher import KORVANE, ansi
-from winebench import reg_string
+from winebench import dos_path, reg_string
 
 MIB = 1024 * 1024
 JAVASOFT_JRE = "HKEY_LOCAL_MACHINE\\Software\\JavaSoft\\Java Runtime Environment"
 # The VM's answers for a class loaded from a jar and from a folder.
+# Where runtimes of Java 9 and later keep the VM, on either architecture.
+SERVER_LAYOUT = "bin\\server\\jvm.dll"
 JAR_URL = "jar:file:%s!/com/fernwickdale/korvane/apps/Quenlet.class"
 FOLDER_URL = "file:%s/com/fernwickdale/korvane/apps/Quenlet.class"
 
@@ -144,6 +148,53 @@ class RealJvmTest(realjvm.RealJvmCase):
     def java_home(self, name, layout):
         home, library = self.install_runtime("Java", name, layout=layout)
         return library, {"JAVA_HOME": home}
+
+
+class SystemRuntimeTest(realjvm.RealJvmCase):
+    """The application runs on a runtime that only the system knows of: no
+    runtime beside the exe, none registered, no JAVA_HOME. The VM library
+    sits where a Java 9 or later runtime keeps it, bin\\server, for either
+    architecture."""
+
+    TEMURIN_KEY = "SOFTWARE\\Eclipse Adoptium\\JDK\\21.0.5.11\\hotspot\\MSI"
+
+    def setUp(self):
+        super().setUp()
+        self.set_registry(clear=(KORVANE,))
+        self.jar = self.add_jar("lib")
+
+    def traced_launch(self, env):
+        trace = self.path("trace.txt")
+        run = self.launch("one", "two three", env=dict(env, QUENLET_TRACE=dos_path(trace)))
+        with open(trace, "rb") as f:
+            lines = [line.split(" ", 1)[1] for line in f.read().decode("latin-1").splitlines()]
+        return run, lines
+
+    def assertRanFrom(self, run, lines, library, origin):
+        self.assertRan(run, ["one", "two three"])
+        self.assertEqual(run.loaded, [library])
+        self.assertEqual(run.report.text("class.path"), "%s;;%s" % (self.dos_app, self.jar))
+        self.assertEqual(run.report.text("origin"), JAR_URL % self.jar)
+        home = library[:-len("\\" + SERVER_LAYOUT)]
+        self.assertIn('system runtime: home "%s" from %s' % (home, origin), lines)
+
+    def test_temurin_install_found_through_its_registry_key(self):
+        # As the MSI records it with its default options: the install
+        # folder with a trailing backslash, no JavaSoft keys, no JAVA_HOME.
+        home, library = self.install_runtime(realjvm.program_files(), "Eclipse Adoptium",
+                                             "jdk-21.0.5.11-hotspot", layout=SERVER_LAYOUT)
+        self.set_registry('[HKEY_LOCAL_MACHINE\\%s]\n"Path"=%s\n' % (self.TEMURIN_KEY, reg_string(home + "\\")),
+                          clear=(KORVANE,))
+        run, lines = self.traced_launch({})
+        self.assertRanFrom(run, lines, library, "HKLM\\%s value Path" % self.TEMURIN_KEY)
+
+    def test_runtime_found_through_java_exe_on_path(self):
+        home, library = self.install_runtime(realjvm.program_files(), "Java", "jdk-17", layout=SERVER_LAYOUT)
+        java = os.path.join(winebench.PREFIX, "drive_c", *home[3:].split("\\"), "bin", "java.exe")
+        with open(java, "wb") as f:
+            f.write(b"MZ")
+        run, lines = self.traced_launch({"WINEPATH": home + "\\bin"})
+        self.assertRanFrom(run, lines, library, 'PATH entry "%s\\bin"' % home)
 
 
 # Names outside code page 1252, the ANSI code page of the test prefixes.

@@ -2,7 +2,8 @@
 program, the registered runtime in a real registry (version rule, value
 types, sizes), then JAVA_HOME, each seen both in the path found and in the
 relayed system calls. The layouts are those of the driver's bits: the
-64-bit search looks for the server VM before the client VM."""
+64-bit search looks for the server VM before the client VM, the 32-bit one
+for the client VM before the server VM."""
 
 import os
 import shutil
@@ -180,7 +181,16 @@ class RuntimeLocatorTest(winebench.WineTestCase):
             with self.subTest(name):
                 found, calls = self.find(java_home=java_home)
                 self.assertIsNone(found)
-                self.assertEqual(sequence(calls)[-1], "GetEnvironmentVariableW:JAVA_HOME")
+                # Then the system's runtimes: PATH (its size, then its
+                # value), whose entries hold no java.exe, and every
+                # installer's key, none of them there.
+                steps = sequence(calls)
+                at = len(steps) - 1 - steps[::-1].index("GetEnvironmentVariableW:JAVA_HOME")
+                self.assertEqual(steps[at + 1:], ["GetEnvironmentVariableW:PATH"] * 2 + [
+                    "RegOpenKeyExA:" + key for _ in winebench.INSTALLER_ROOTS for key in winebench.INSTALLER_KEYS])
+                roots = [c.args[0] & 0xFFFFFFFF for c in calls if c.name == "RegOpenKeyExA"][1:]
+                self.assertEqual(roots, [root for root in winebench.INSTALLER_ROOTS.values()
+                                         for _ in winebench.INSTALLER_KEYS])
 
     def test_exe_folder_length_limit(self):
         # The first layout ("\jre\bin\client\jvm.dll", server for 64 bits)
@@ -201,7 +211,7 @@ class RuntimeLocatorTest(winebench.WineTestCase):
     def test_every_layout_in_the_order_of_the_build(self):
         # Every layout of either build present beside the exe and below
         # JAVA_HOME: each run finds the next in this build's order once the
-        # one before is taken away. The 32-bit search never sees a server VM.
+        # one before is taken away; beside the exe no bin folder counts.
         every = ("\\jre\\bin\\server\\jvm.dll", "\\bin\\server\\jvm.dll", "\\jre\\bin\\client\\jvm.dll",
                  "\\bin\\client\\jvm.dll")
         for layout in every:
@@ -214,8 +224,8 @@ class RuntimeLocatorTest(winebench.WineTestCase):
             os.remove(folder + layout.replace("\\", "/"))
         found, _ = self.find(java_home=self.dos_home)
         self.assertIsNone(found)
-        if winebench.EXE_BITS == "32":
-            self.assertTrue(os.path.exists(self.path("app", "jre", "bin", "server", "jvm.dll")))
+        self.assertTrue(os.path.exists(self.path("app", "bin", "server", "jvm.dll")))
+        self.assertTrue(os.path.exists(self.path("app", "bin", "client", "jvm.dll")))
 
 
 if __name__ == "__main__":

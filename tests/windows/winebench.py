@@ -37,24 +37,40 @@ LANG = os.environ.get("QUENLET_WINE_LANG", "C.UTF-8")
 EXE_BITS = os.environ.get("QUENLET_EXE_BITS") or ("64" if ARCH == "win64" else "32")
 # Its runtime layouts in the order tried, beside the exe and below a home, as
 # the launcher's table has them: the 64-bit launcher looks for the server VM
-# first, the 32-bit one for the client VM alone.
+# first, the 32-bit one for the client VM first and then for the server VM,
+# the only one that 32-bit runtimes of Java 9 and later carry.
 if EXE_BITS == "64":
     BESIDE_LAYOUTS = ("\\jre\\bin\\server\\jvm.dll", "\\jre\\bin\\client\\jvm.dll")
     HOME_LAYOUTS = ("\\jre\\bin\\server\\jvm.dll", "\\bin\\server\\jvm.dll", "\\jre\\bin\\client\\jvm.dll",
                     "\\bin\\client\\jvm.dll")
 else:
-    BESIDE_LAYOUTS = ("\\jre\\bin\\client\\jvm.dll",)
-    HOME_LAYOUTS = ("\\jre\\bin\\client\\jvm.dll", "\\bin\\client\\jvm.dll")
+    BESIDE_LAYOUTS = ("\\jre\\bin\\client\\jvm.dll", "\\jre\\bin\\server\\jvm.dll")
+    HOME_LAYOUTS = ("\\jre\\bin\\client\\jvm.dll", "\\bin\\client\\jvm.dll", "\\jre\\bin\\server\\jvm.dll",
+                    "\\bin\\server\\jvm.dll")
 # The first layout beside the exe and the second below a home, as path parts.
 JRE_PARTS = tuple(BESIDE_LAYOUTS[0].split("\\")[1:])
 BIN_PARTS = tuple(HOME_LAYOUTS[1].split("\\")[1:])
+
+# The keys below which Java installers record the runtimes they installed, in
+# the order the launcher reads them, first below HKEY_LOCAL_MACHINE, then below
+# HKEY_CURRENT_USER (the roots' handle values).
+INSTALLER_KEYS = (
+    "SOFTWARE\\JavaSoft\\JDK", "SOFTWARE\\JavaSoft\\JRE", "SOFTWARE\\JavaSoft\\Java Development Kit",
+    "SOFTWARE\\JavaSoft\\Java Runtime Environment",
+    *["SOFTWARE\\%s\\%s" % (vendor, kind)
+      for vendor in ("Eclipse Adoptium", "Eclipse Foundation", "AdoptOpenJDK", "Temurin", "Semeru", "Microsoft")
+      for kind in ("JDK", "JRE")],
+    "SOFTWARE\\Azul Systems\\Zulu", "SOFTWARE\\Azul Systems\\Zulu 32-bit", "SOFTWARE\\BellSoft\\Liberica",
+    "SOFTWARE\\SapMachine\\JDK",
+)
+INSTALLER_ROOTS = {"HKEY_LOCAL_MACHINE": 0x80000002, "HKEY_CURRENT_USER": 0x80000001}
 
 RUN_TIMEOUT = 30  # seconds for one Wine run; a headless run takes well under 2
 DIALOG_STYLE = 0x10  # MB_ICONERROR
 
 # Variables of the outer environment that would change what the programs see.
 _SCRUBBED = ("DISPLAY", "WAYLAND_DISPLAY", "JAVA_HOME", "QUENLET_STUB_LOG", "QUENLET_STUB_FAIL", "WINEDEBUG",
-             "WINEDLLOVERRIDES", "WINEDLLPATH", "LANGUAGE")
+             "WINEDLLOVERRIDES", "WINEDLLPATH", "WINEPATH", "LANGUAGE")
 
 
 def configured():
@@ -163,11 +179,13 @@ class WineTestCase(unittest.TestCase):
             self.set_registry()
             type(self)._relay_filter_set = True
 
-    def set_registry(self, *sections, clear=()):
-        """Replaces the JavaSoft key of HKLM (and the HKLM keys named in clear)
-        with the given .reg sections, and sets the relay filter, in one
-        regedit run."""
-        text = "REGEDIT4\n\n[-HKEY_LOCAL_MACHINE\\Software\\JavaSoft]\n\n" + relay.relay_include_reg() + "\n"
+    def set_registry(self, *sections, clear=(), relay_extra=()):
+        """Replaces the JavaSoft key of HKLM and the other installers' keys of
+        HKLM and HKCU (and the HKLM keys named in clear) with the given .reg
+        sections, and sets the relay filter (the host operations and
+        relay_extra), in one regedit run."""
+        text = "REGEDIT4\n\n[-HKEY_LOCAL_MACHINE\\Software\\JavaSoft]\n\n" + relay.relay_include_reg(relay_extra) + "\n"
+        text += "".join("[-%s\\%s]\n\n" % (root, key) for root in INSTALLER_ROOTS for key in INSTALLER_KEYS)
         text += "".join("[-HKEY_LOCAL_MACHINE\\%s]\n\n" % key for key in clear)
         text += "\n".join(sections) + "\n"
         reg = self.write(text.replace("\n", "\r\n"), "case.reg")

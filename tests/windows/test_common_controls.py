@@ -26,8 +26,6 @@ from test_launcher import EXE_BITS, KORVANE, LauncherCase
 SKIP = 77
 NOT_FOUND_TITLE = "Java not found."
 RUN_TIMEOUT = 60  # seconds for a run, its dialog and the wait after the key
-# With +pid each line starts with "pid:tid:".
-_LOADED = re.compile(r'^([0-9a-f]+):[0-9a-f]+:trace:loaddll:\w+ Loaded L"(.*)" at ')
 
 
 def start_xvfb():
@@ -71,22 +69,6 @@ def end_wineserver():
                    check=False)
     subprocess.run(["wineserver", "-w"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30,
                    check=False)
-
-
-def loaded_by_exe(trace, exe_name):
-    """The DLL paths that Wine's +loaddll trace shows loaded into the process
-    whose first module is exe_name (not the desktop process a window starts)."""
-    process, paths = None, []
-    for line in trace.splitlines():
-        m = _LOADED.match(line)
-        if not m:
-            continue
-        path = m.group(2).replace("\\\\", "\\")
-        if process is None and path.lower().endswith("\\" + exe_name):
-            process = m.group(1)
-        elif m.group(1) == process:
-            paths.append(path)
-    return paths
 
 
 def comctl32(paths):
@@ -141,7 +123,7 @@ class CommonControlsTest(LauncherCase):
                 end_wineserver()
         self.assertEqual(process.returncode, 0)
         with open(err, "rb") as f:
-            return loaded_by_exe(f.read().decode("latin-1"), "quenlet.exe")
+            return [path for path, _ in winebench.loaded_dlls(f.read().decode("latin-1"), "quenlet.exe")]
 
     def close_dialog(self, title, process, deadline):
         """Waits for the window of that title and presses Return in it until

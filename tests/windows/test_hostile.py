@@ -176,7 +176,8 @@ class HostileTest(winebench.WineTestCase):
                 if call.name == "MessageBoxA":
                     strings = call.strings()
                     dialogs.append((strings[0], strings[1], call.args[0], call.args[3]))
-            loaded = self.native_dlls(result.stderr, exe)
+            loaded = [path for path, kind in winebench.loaded_dlls(result.stderr, os.path.basename(exe))
+                      if kind == "native"]
         log = winebench.read_log(self.stub_log)
         if trace_file is not None:
             self.assertWholeTrace(trace_file)
@@ -189,23 +190,6 @@ class HostileTest(winebench.WineTestCase):
         self.assertTrue(data.endswith(b"\n"), "trace empty or ends inside a line: %r" % data[-200:])
         for line in data[:-1].split(b"\n"):
             self.assertTrue(TRACE_LINE.fullmatch(line), "trace line not stamped printable text: %r" % line[:300])
-
-    @staticmethod
-    def native_dlls(trace, exe):
-        """The native (not Wine's builtin) DLLs the exe's process loaded."""
-        name = os.path.basename(exe).lower()
-        process, loaded = None, []
-        pattern = re.compile(r'^([0-9a-f]+):[0-9a-f]+:trace:loaddll:\w+ Loaded L"(.*)" at [0-9A-Fa-f]+: (\w+)')
-        for line in trace.splitlines():
-            m = pattern.match(line)
-            if not m:
-                continue
-            path = m.group(2).replace("\\\\", "\\")
-            if process is None and path.lower().endswith("\\" + name):
-                process = m.group(1)
-            elif m.group(1) == process and m.group(3) == "native":
-                loaded.append(path)
-        return loaded
 
     def assertDialog(self, outcome, dialog):
         """Exactly one dialog, with this text and title, no owner, error icon."""

@@ -11,6 +11,7 @@ driver.
 """
 
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -89,6 +90,28 @@ def escape(data):
         data = data.encode("latin-1")
     return "".join("%%%02X" % b if b < 0x20 or b >= 0x7F or b == 0x25 else chr(b) for b in data)
 
+
+
+# With WINEDEBUG=+pid,+loaddll each loaded DLL gives a line that starts with "pid:tid:".
+_LOADED = re.compile(r'^([0-9a-f]+):[0-9a-f]+:trace:loaddll:\w+ Loaded L"(.*)" at [0-9A-Fa-f]+: (\w+)')
+
+
+def loaded_dlls(trace, exe_name):
+    """(path, kind) of each DLL that Wine's +pid,+loaddll trace shows loaded
+    into the process whose first module is exe_name (not into the other
+    processes a run starts), kind "native" or "builtin"."""
+    name = exe_name.lower()
+    process, loaded = None, []
+    for line in trace.splitlines():
+        m = _LOADED.match(line)
+        if not m:
+            continue
+        path = m.group(2).replace("\\\\", "\\")
+        if process is None and path.lower().endswith("\\" + name):
+            process = m.group(1)
+        elif m.group(1) == process:
+            loaded.append((path, m.group(3)))
+    return loaded
 
 class Result:
     def __init__(self, returncode, stdout, stderr, calls):

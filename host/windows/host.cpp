@@ -112,12 +112,8 @@ class WindowsHost final : public HostServices {
   int FindClose(SearchHandle search) override { return ::FindClose(ToHandle(search)); }
 
   std::uint32_t GetEnvironmentVariableA(const char* name, char* buffer, std::uint32_t size) override {
-    std::vector<wchar_t> wideName = AnsiToWide(name);
-    DWORD needed = ::GetEnvironmentVariableW(wideName.data(), nullptr, 0);
-    if (needed <= 1) return 0;
-    std::vector<wchar_t> value(needed, L'\0');
-    DWORD length = ::GetEnvironmentVariableW(wideName.data(), value.data(), needed);
-    if (length == 0 || length >= needed) return 0;
+    std::vector<wchar_t> value = GetEnvironmentWide(AnsiToWide(name).data());
+    if (value.empty()) return 0;
     std::string ansi;
     if (!ToAnsiPath(value.data(), &ansi)) return 0;
     if (ansi.size() >= size) return static_cast<std::uint32_t>(ansi.size() + 1);

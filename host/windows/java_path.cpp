@@ -73,20 +73,10 @@ bool HomeOfJava(std::vector<wchar_t>* path) {
          (name[2] == L'n' || name[2] == L'N') && name[3] == L'\0';
 }
 
-std::vector<wchar_t> ReadPath() {
-  std::vector<wchar_t> value;
-  DWORD needed = GetEnvironmentVariableW(L"PATH", nullptr, 0);
-  if (needed <= 1) return value;
-  value.assign(needed, L'\0');
-  DWORD length = GetEnvironmentVariableW(L"PATH", value.data(), needed);
-  if (length == 0 || length >= needed) value.clear();
-  return value;
-}
-
 }  // namespace
 
 std::uint32_t FindPathJavaHome(std::uint32_t index, char* buffer, std::uint32_t size, std::string* origin) {
-  std::vector<wchar_t> path = ReadPath();
+  std::vector<wchar_t> path = GetEnvironmentWide(L"PATH");
   std::uint32_t seen = 0;
   for (size_t start = 0; start < path.size() && path[start] != L'\0';) {
     size_t end = start;

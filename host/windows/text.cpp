@@ -83,6 +83,16 @@ int ToAnsiFileName(const wchar_t* name, const wchar_t* alternate, std::string* a
   return alternateLength > 0 && ToExactAnsi(alternate, alternateLength, ansi) && ansi->size() < kMaxPath;
 }
 
+std::vector<wchar_t> GetEnvironmentWide(const wchar_t* name) {
+  std::vector<wchar_t> value;
+  DWORD needed = GetEnvironmentVariableW(name, nullptr, 0);
+  if (needed <= 1) return value;
+  value.assign(needed, L'\0');
+  DWORD length = GetEnvironmentVariableW(name, value.data(), needed);
+  if (length == 0 || length >= needed) value.clear();
+  return value;
+}
+
 int GetModuleFileNameAnsi(std::string* path) {
   path->clear();
   std::vector<wchar_t> wide(kMaxWidePath, L'\0');

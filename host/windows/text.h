@@ -29,6 +29,10 @@ int ToAnsiPath(const wchar_t* path, std::string* ansi);
 // 0 when neither will do.
 int ToAnsiFileName(const wchar_t* name, const wchar_t* alternate, std::string* ansi);
 
+// The value of an environment variable in UTF-16, terminated; empty when
+// it is unset or empty.
+std::vector<wchar_t> GetEnvironmentWide(const wchar_t* name);
+
 // The launcher's full path in ANSI form. The folder and the file name are
 // judged apart: each keeps its long form when that is exact, else takes its
 // short form. 0 when either has neither form or the name cannot be had.

@@ -89,12 +89,14 @@ void FakeHost::AddFile(const std::string& path, bool folder) {
   if (!Exists(path)) entries_.push_back({path, folder});
 }
 
-bool FakeHost::Exists(const std::string& path) const {
+const FakeHost::Entry* FakeHost::Find(const std::string& path) const {
   for (const Entry& entry : entries_) {
-    if (Upper(entry.path) == Upper(path)) return true;
+    if (Upper(entry.path) == Upper(path)) return &entry;
   }
-  return false;
+  return nullptr;
 }
+
+bool FakeHost::Exists(const std::string& path) const { return Find(path) != nullptr; }
 
 std::string FakeHost::KeyName(RegKey key) const {
   if (key == kLocalMachine) return "HKLM";
@@ -293,10 +295,8 @@ std::uint32_t FakeHost::ReadFileBytes(const char* path, std::uint32_t offset, un
                                       std::uint32_t size) {
   std::string line = "ReadFileBytes(" + Quoted(path) + ", " + std::to_string(offset) + ", " + std::to_string(size) + ")";
   std::uint32_t got = 0;
-  bool file = false;
-  for (const Entry& entry : entries_) {
-    if (Upper(entry.path) == Upper(path)) file = !entry.folder;
-  }
+  const Entry* entry = Find(path);
+  bool file = entry != nullptr && !entry->folder;
   auto contents = appended_.find(path);
   if (file && !Fails("ReadFileBytes") && contents != appended_.end() && offset < contents->second.size()) {
     got = static_cast<std::uint32_t>(std::min<size_t>(size, contents->second.size() - offset));

@@ -110,6 +110,7 @@ class FakeHost : public HostServices {
   };
 
   bool Fails(const std::string& operation);
+  const Entry* Find(const std::string& path) const;  // the entry of that path, any case
   void Record(const std::string& line) { calls_.push_back(line); }
   std::string KeyName(RegKey key) const;
   std::string Parent(const std::string& path) const;

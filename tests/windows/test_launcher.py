@@ -428,9 +428,7 @@ class RegistryViewTest(LauncherCase):
             text += "[-HKEY_LOCAL_MACHINE\\%s\\Korvane]\n\n[-HKEY_LOCAL_MACHINE\\%s\\JavaSoft]\n\n" % (view, view)
         for view, section in sections.items():
             text += section.replace("@\\", "HKEY_LOCAL_MACHINE\\" + self.VIEWS[view] + "\\") + "\n"
-        reg = self.write(text.replace("\n", "\r\n"), "views.reg")
-        result = self.wine("regedit", ["/S", dos_path(reg)], loader=WINE64)
-        self.assertEqual(result.returncode, 0, "regedit failed: " + result.stderr[-2000:])
+        self.regedit(text, loader=WINE64)
 
     def test_heap_is_read_in_the_exe_own_view(self):
         self.bundle()

@@ -105,12 +105,7 @@ class SystemRuntimeCase(LauncherCase):
         text += "\n".join(r if isinstance(r, str) else r.reg() for r in records) + "\n"
         if type(self)._written == text:
             return
-        reg = self.write(text.replace("\n", "\r\n"), "case.reg")
-        for _ in range(3):  # regedit fails now and then on a loaded machine
-            result = self.wine("regedit", ["/S", dos_path(reg)], loader=REGEDIT_LOADER)
-            if result.returncode == 0:
-                break
-        self.assertEqual(result.returncode, 0, "regedit failed: " + result.stderr[-2000:])
+        self.regedit(text, loader=REGEDIT_LOADER)
         type(self)._written = text
 
     def home(self, name, *libraries):

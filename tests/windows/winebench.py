@@ -211,8 +211,16 @@ class WineTestCase(unittest.TestCase):
         text += "".join("[-%s\\%s]\n\n" % (root, key) for root in INSTALLER_ROOTS for key in INSTALLER_KEYS)
         text += "".join("[-HKEY_LOCAL_MACHINE\\%s]\n\n" % key for key in clear)
         text += "\n".join(sections) + "\n"
+        self.regedit(text)
+
+    def regedit(self, text, loader=None):
+        """Imports .reg text (lines ending in \n) with regedit, run by loader
+        (the 64-bit one reaches both registry views of a 64-bit prefix)."""
         reg = self.write(text.replace("\n", "\r\n"), "case.reg")
-        result = self.wine("regedit", ["/S", dos_path(reg)])
+        for _ in range(3):  # regedit fails now and then on a loaded machine
+            result = self.wine("regedit", ["/S", dos_path(reg)], loader=loader)
+            if result.returncode == 0:
+                break
         self.assertEqual(result.returncode, 0, "regedit failed: " + result.stderr[-2000:])
 
 

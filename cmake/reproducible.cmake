@@ -51,7 +51,9 @@ function(quenlet_source_date_epoch result)
   set(${result} ${epoch} PARENT_SCOPE)
 endfunction()
 
-quenlet_source_date_epoch(QUENLET_SOURCE_DATE_EPOCH)
+quenlet_source_date_epoch(epoch)
+# In the cache too, for scripts/release.sh: its archives carry the same time.
+set(QUENLET_SOURCE_DATE_EPOCH ${epoch} CACHE INTERNAL "The build's time stamp, seconds since 1970")
 if(WIN32)
   set(CMAKE_C_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${QUENLET_SOURCE_DATE_EPOCH})
   set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_C_LINKER_LAUNCHER})

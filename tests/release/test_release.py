@@ -18,7 +18,6 @@ import shutil
 import socket
 import struct
 import subprocess
-import sys
 import tarfile
 import time
 import unittest
@@ -27,7 +26,14 @@ import zipfile
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 WORK = os.path.join(SOURCE, "build", "release-test")
 REAL_JVM = os.environ.get("QUENLET_REAL_JVM_DIR", os.path.join(os.path.dirname(SOURCE), "shared", "realjvm"))
-VERSION = re.search(r"project\(quenlet VERSION ([0-9.]+)", open(os.path.join(SOURCE, "CMakeLists.txt")).read())[1]
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+VERSION = re.search(rb"project\(quenlet VERSION ([0-9.]+)", read(os.path.join(SOURCE, "CMakeLists.txt")))[1].decode()
 ARCHIVES = {  # archive: its binary
     "quenlet-%s-windows-x86.zip" % VERSION: "quenlet.exe",
     "quenlet-%s-windows-x64.zip" % VERSION: "quenlet.exe",
@@ -121,11 +127,15 @@ class Release(unittest.TestCase):
             cls.dists.append(release(tree))
         cls.commit_time = int(git("log", "-1", "--format=%ct"))
 
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(os.path.join(WORK, "wineprefix"), ignore_errors=True)  # 600 MB; the rest stays for a look
+
     def test_two_runs_give_the_same_archives(self):
         first, second = self.dists
         for name in [*ARCHIVES, "SHA256SUMS"]:
             with self.subTest(name):
-                a, b = open(os.path.join(first, name), "rb").read(), open(os.path.join(second, name), "rb").read()
+                a, b = read(os.path.join(first, name)), read(os.path.join(second, name))
                 if a != b and name in ARCHIVES:
                     differing = [n for n, d in members(os.path.join(first, name))[0].items()
                                  if members(os.path.join(second, name))[0].get(n) != d]
@@ -172,7 +182,7 @@ class Release(unittest.TestCase):
         names = {pwd.getpwuid(os.getuid()).pw_name, os.environ.get("USER", ""), os.environ.get("SUDO_USER", ""),
                  socket.gethostname(), socket.gethostname().split(".")[0]} - {""}
         # A name that the sources spell too (a host called "main") cannot be told apart.
-        sources = b"".join(open(os.path.join(SOURCE, f), "rb").read() for f in git("ls-files").split("\n")
+        sources = b"".join(read(os.path.join(SOURCE, f)) for f in git("ls-files").split("\n")
                            if f.endswith((".cpp", ".h", ".c", ".rc.in", ".manifest")))
         names = {n for n in names if not re.search(rb"\b%s\b" % re.escape(n.encode()), sources)}
         for name in ARCHIVES:
@@ -198,7 +208,7 @@ class Release(unittest.TestCase):
         env = dict(os.environ, SOURCE_DATE_EPOCH=str(EPOCH))
         for command in (["cmake", "--preset", "win32", "-B", build], ["cmake", "--build", build, "--target", "quenlet"]):
             subprocess.run(command, cwd=tree, env=env, check=True, stdout=subprocess.DEVNULL)
-        data = open(os.path.join(build, "quenlet.exe"), "rb").read()
+        data = read(os.path.join(build, "quenlet.exe"))
         stamp, checksum, at = pe_header(data)
         self.assertEqual(stamp, EPOCH)
         self.assertEqual(checksum, pe_checksum(data, at))

@@ -344,6 +344,8 @@ class TimeStamp(SigningCase):
         finally:
             server.shutdown()
         report = self.assertSigned(completed, exe)
+        print("\nthe signature with its time stamp adds %d bytes" % (os.path.getsize(exe) - os.path.getsize(EXE)),
+              file=sys.stderr)
         self.assertIn("Timestamp Server Signature verification: ok", report)
         self.assertIn("Subject: /CN=Quenlet Test Time Stamps", report)
 

@@ -34,11 +34,19 @@ def read(path):
 
 
 VERSION = re.search(rb"project\(quenlet VERSION ([0-9.]+)", read(os.path.join(SOURCE, "CMakeLists.txt")))[1].decode()
-ARCHIVES = {  # archive: its binary
-    "quenlet-%s-windows-x86.zip" % VERSION: "quenlet.exe",
-    "quenlet-%s-windows-x64.zip" % VERSION: "quenlet.exe",
-    "quenlet-%s-linux-x86_64.tar.gz" % VERSION: "quenlet",
-}
+
+
+def release_table():
+    """The rows of release.sh's table of builds: (archive, binary, preset)."""
+    script = read(os.path.join(SOURCE, "scripts", "release.sh")).decode()
+    rows = []
+    for line in re.search(r"^builds='\n(.*?)^'", script, re.M | re.S)[1].splitlines():
+        preset, platform, binary, archive_format, readme, *notices = line.split()
+        rows.append(("quenlet-%s-%s.%s" % (VERSION, platform, archive_format), binary, preset))
+    return rows
+
+
+ARCHIVES = {archive: binary for archive, binary, _ in release_table()}
 EPOCH = 1234567890  # 2009-02-13 23:31:30 UTC
 
 
@@ -156,10 +164,6 @@ class Release(unittest.TestCase):
                 self.assertIn("quenlet %s" % VERSION, readme)
                 self.assertIn("QUENLET_TRACE", readme)
                 self.assertNotIn("@", readme + notices.split("\n", 1)[0], "a placeholder left unfilled")
-                wanted = ("mingw-w64 runtime", "GCC RUNTIME LIBRARY EXCEPTION", "Zope Public License") \
-                    if binary.endswith(".exe") else ("GNU C Library", "GCC Runtime Library Exception")
-                for part in ("jni.h", *wanted):
-                    self.assertIn(part, notices)
 
     def test_archive_entries_carry_the_commit_time_and_no_owner(self):
         dist = self.dists[0]
@@ -212,6 +216,34 @@ class Release(unittest.TestCase):
         stamp, checksum, at = pe_header(data)
         self.assertEqual(stamp, EPOCH)
         self.assertEqual(checksum, pe_checksum(data, at))
+
+    def test_the_notices_name_everything_the_link_map_shows(self):
+        """Each library and object file from outside the tree that the linker
+        took in (its map), and each shared library the binary needs, is named
+        in the archive's THIRD-PARTY-NOTICES."""
+        tree = self.trees[1]
+        for archive, binary, preset in release_table():
+            with self.subTest(preset):
+                build = os.path.join(tree, "build", "release", preset)
+                link_map = os.path.join(build, "quenlet.map")
+                for command in (["cmake", "--preset", preset, "-B", build, "-DCMAKE_EXE_LINKER_FLAGS=-Wl,-Map=" + link_map],
+                                ["cmake", "--build", build, "--target", "quenlet"]):
+                    subprocess.run(command, cwd=tree, check=True, stdout=subprocess.DEVNULL)
+                text = read(link_map).decode("latin-1")
+                linked = set()
+                included = text.split("Archive member included", 1)[1].split("\nMemory Configuration", 1)[0]
+                for library in re.findall(r"^(/\S+?\.a)\(", included, re.M):
+                    linked.add(re.sub(r"^lib|\.a$", "", os.path.basename(library)))
+                for obj in re.findall(r"^LOAD (/\S+\.o)$", text, re.M):
+                    linked.add(os.path.basename(obj))
+                if not binary.endswith(".exe"):
+                    dynamic = subprocess.run(["objdump", "-p", os.path.join(build, binary)], capture_output=True,
+                                             text=True, check=True).stdout
+                    linked |= set(re.findall(r"NEEDED\s+(\S+)", dynamic))
+                top = archive.rsplit(".", 2 if archive.endswith(".tar.gz") else 1)[0]
+                notices = members(os.path.join(self.dists[0], archive))[0][top + "/THIRD-PARTY-NOTICES"].decode()
+                self.assertTrue(linked)
+                self.assertEqual({name for name in linked if name not in notices}, set())
 
     def test_the_32_bit_exe_from_its_archive_runs_the_sample(self):
         """With the sample's jar and the real Java VM beside it, in a Wine

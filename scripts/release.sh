@@ -10,12 +10,13 @@
 # key, a time-stamp server, a name and URL) the Windows exes in the archives
 # are signed; without them they are the unsigned, reproducible ones.
 set -e
+caller=$PWD
 cd "$(dirname "$0")/.."
 source=$PWD
 dist=$source/dist
 if [ "$1" = "--dist" ]; then
   [ -n "$2" ] || { echo "release.sh: --dist needs a folder" >&2; exit 2; }
-  dist=$2
+  case $2 in /*) dist=$2 ;; *) dist=$caller/$2 ;; esac
   shift 2
 fi
 case $1 in -h|--help) sed -n '2,/^$/s/^# \{0,1\}//p' "$0"; exit 0 ;; esac
@@ -41,10 +42,12 @@ cache_value() {
   sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"
 }
 
-while read -r preset platform binary format readme notices; do
+# The table comes in on descriptor 3, so that no command in the loop reads it.
+while read -r preset platform binary format readme notices <&3; do
   [ -n "$preset" ] || continue
   build=$source/build/release/$preset
   echo "=== $preset"
+  rm -rf "$build"
   cmake --preset "$preset" -B "$build" -DQUENLET_BUILD_TESTS=OFF >/dev/null
   nice -n 10 cmake --build "$build" --target quenlet >/dev/null
   version=$(cache_value "$build" CMAKE_PROJECT_VERSION)
@@ -68,7 +71,7 @@ while read -r preset platform binary format readme notices; do
   rm -f "$dist/$name.$format"
   python3 scripts/release/archive.py "$dist/$name.$format" "$stage/$name" "$epoch"
   echo "$name.$format" >>"$stage/archives"
-done <<EOF
+done 3<<EOF
 $builds
 EOF
 

@@ -229,13 +229,13 @@ class Release(unittest.TestCase):
                 for command in (["cmake", "--preset", preset, "-B", build, "-DCMAKE_EXE_LINKER_FLAGS=-Wl,-Map=" + link_map],
                                 ["cmake", "--build", build, "--target", "quenlet"]):
                     subprocess.run(command, cwd=tree, check=True, stdout=subprocess.DEVNULL)
+                # GNU ld and lld both name a library's member as /path/libX.a(member.o)
+                # and an object file by its path; the tree's own are below the tree.
                 text = read(link_map).decode("latin-1")
-                linked = set()
-                included = text.split("Archive member included", 1)[1].split("\nMemory Configuration", 1)[0]
-                for library in re.findall(r"^(/\S+?\.a)\(", included, re.M):
-                    linked.add(re.sub(r"^lib|\.a$", "", os.path.basename(library)))
-                for obj in re.findall(r"^LOAD (/\S+\.o)$", text, re.M):
-                    linked.add(os.path.basename(obj))
+                linked = {re.sub(r"^lib|\.a$", "", os.path.basename(path))
+                          for path in re.findall(r"(?<!\S)(/[^\s()]+\.a)\(", text) if not path.startswith(tree)}
+                linked |= {os.path.basename(path) for path in re.findall(r"(?<!\S)(/[^\s():]+\.o)(?=[:\s])", text)
+                           if not path.startswith(tree)}
                 if not binary.endswith(".exe"):
                     dynamic = subprocess.run(["objdump", "-p", os.path.join(build, binary)], capture_output=True,
                                              text=True, check=True).stdout

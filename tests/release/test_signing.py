@@ -11,6 +11,7 @@ Environment (set by tests/release/CMakeLists.txt): QUENLET_EXE, QUENLET_EXE_BITS
 QUENLET_VERSION, QUENLET_OBJDUMP, QUENLET_STUB_JVM, QUENLET_WINE (the loader),
 QUENLET_WINEPREFIXES (the prefixes to run in, separated by ";"), QUENLET_WORK.
 """
+import glob
 import http.server
 import os
 import shutil
@@ -122,9 +123,9 @@ class SigningCase(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         if not (EXE and os.path.exists(EXE)):
-            raise unittest.SkipTest("no quenlet.exe configured")
+            raise unittest.SkipTest("SKIPPED: no quenlet.exe configured")
         if not shutil.which("osslsigncode"):
-            raise unittest.SkipTest("osslsigncode is missing (scripts/install-deps.sh windows)")
+            raise unittest.SkipTest("SKIPPED: osslsigncode is missing (scripts/install-deps.sh windows)")
         os.makedirs(WORK, exist_ok=True)
         cls.folder = tempfile.mkdtemp(prefix=cls.__name__ + "-", dir=WORK)
         cls.keys = Keys(cls.folder)
@@ -197,7 +198,7 @@ class Signed(SigningCase):
 
     def test_runs_against_the_stub_vm_in_each_prefix(self):
         if not (WINE and PREFIXES and STUB_JVM):
-            self.skipTest("no Wine prefix configured")
+            self.skipTest("SKIPPED: no Wine prefix configured")
         app = os.path.join(self.folder, "Quenlet App")
         shutil.copyfile(self.exe, os.path.join(os.makedirs(app, exist_ok=True) or app, "quenlet.exe"))
         jvm = os.path.join(app, *winebench.JRE_PARTS)
@@ -298,10 +299,9 @@ class Token(SigningCase):
 
     def test_signs_with_a_key_on_a_token(self):
         tool = shutil.which("softhsm2-util")
-        engine = [p for p in ("/usr/lib/x86_64-linux-gnu/engines-3/pkcs11.so",
-                              "/usr/lib/x86_64-linux-gnu/engines-3/libpkcs11.so") if os.path.exists(p)]
+        engine = glob.glob("/usr/lib/*/engines-3/*pkcs11.so")
         if not (tool and os.path.exists(SOFTHSM) and engine):
-            self.skipTest("SoftHSM or OpenSSL's PKCS#11 engine is missing "
+            self.skipTest("SKIPPED: SoftHSM or OpenSSL's PKCS#11 engine is missing "
                           "(softhsm2, libengine-pkcs11-openssl: scripts/install-deps.sh windows)")
         tokens = os.path.join(self.folder, "tokens")
         os.makedirs(tokens)

@@ -6,9 +6,10 @@ archives hold exactly the binary, README and THIRD-PARTY-NOTICES; SHA256SUMS
 checks; no binary names a build folder, the user or the host; the PE time
 stamp is the commit's, or SOURCE_DATE_EPOCH when set; the 32-bit exe taken
 from its archive runs the sample application under Wine on the real Java VM.
+A third run, given a throwaway key, signs the Windows exes in its archives.
 
 Run by scripts/check.sh; alone: tests/release/test_release.py (a few minutes:
-six builds of one target each). Works in build/release-test/ of the tree.
+nine builds of one target each). Works in build/release-test/ of the tree.
 The uncommitted changes of the tree are copied into both clones.
 """
 import os
@@ -18,10 +19,14 @@ import shutil
 import socket
 import struct
 import subprocess
+import sys
 import tarfile
 import time
 import unittest
 import zipfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from test_signing import Keys, verify  # noqa: E402
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 WORK = os.path.join(SOURCE, "build", "release-test")
@@ -205,6 +210,33 @@ class Release(unittest.TestCase):
                     stamp, checksum, at = pe_header(data)
                     self.assertEqual(stamp, self.commit_time)
                     self.assertEqual(checksum, pe_checksum(data, at))
+
+    def test_with_a_key_the_windows_exes_in_the_archives_are_signed(self):
+        """A third run, with a throwaway PKCS#12 key: each exe verifies and,
+        without its signature, is the unsigned run's; the Linux archive is
+        the unsigned run's."""
+        os.makedirs(os.path.join(WORK, "keys"), exist_ok=True)
+        keys = Keys(os.path.join(WORK, "keys"))
+        signed = os.path.join(WORK, "signed-dist")
+        completed = subprocess.run(["sh", os.path.join(self.trees[1], "scripts", "release.sh"), "--dist", signed,
+                                    "--pkcs12", keys.pkcs12, "--password-file", keys.password_file,
+                                    "--name", "Quenlet"], capture_output=True, text=True, check=False)
+        self.assertEqual(completed.returncode, 0, completed.stdout + completed.stderr)
+        for name, binary in ARCHIVES.items():
+            with self.subTest(name):
+                unsigned = members(os.path.join(self.dists[1], name))[0]
+                if not binary.endswith(".exe"):
+                    self.assertEqual(read(os.path.join(signed, name)), read(os.path.join(self.dists[1], name)))
+                    continue
+                path = "%s/%s" % (name.rsplit(".", 1)[0], binary)
+                exe = os.path.join(WORK, "signed.exe")
+                with open(exe, "wb") as f:
+                    f.write(members(os.path.join(signed, name))[0][path])
+                self.assertEqual(verify(exe, keys.ca).returncode, 0)
+                subprocess.run(["osslsigncode", "remove-signature", "-in", exe, "-out", exe + ".unsigned"],
+                               check=True, capture_output=True)
+                self.assertEqual(read(exe + ".unsigned"), unsigned[path])
+                os.remove(exe + ".unsigned")
 
     def test_source_date_epoch_sets_the_pe_time_stamp(self):
         tree = self.trees[1]

@@ -6,16 +6,19 @@
 #   install-deps.sh windows  the Windows builds, their tests under Wine and the
 #                            Windows quick start: CMake, Ninja, both mingw-w64
 #                            cross compilers, Wine (32- and 64-bit), OpenJDK 17
-#                            (jni.h and javac), GoogleTest's sources, and the
+#                            (jni.h and javac), GoogleTest's sources, the
 #                            ja_JP.UTF-8 locale (a Wine prefix made under it
-#                            has the ANSI code page 932)
+#                            has the ANSI code page 932), and for signing
+#                            osslsigncode, with SoftHSM and OpenSSL's PKCS#11
+#                            engine for the test of signing through a token
 #   install-deps.sh [all]    both, and clang (fuzz targets), valgrind (bench)
 #                            and an X desktop for the Linux error dialog test
 #                            (Xvfb, zenity, xdotool, ImageMagick for the screenshot)
 set -e
 common="cmake ninja-build python3 openjdk-17-jdk-headless googletest"
 native="g++ libgtest-dev libgmock-dev"
-windows="g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64 locales"
+windows="g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64 locales
+         osslsigncode softhsm2 libengine-pkcs11-openssl"
 tools="clang libclang-rt-14-dev valgrind xvfb zenity xdotool imagemagick"
 case "${1:-all}" in
   native) packages="$common $native" ;;

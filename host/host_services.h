@@ -134,6 +134,16 @@ constexpr PathConventions kWin64Conventions = {
     {"\\jre\\bin\\server\\jvm.dll", "\\bin\\server\\jvm.dll", "\\jre\\bin\\client\\jvm.dll", "\\bin\\client\\jvm.dll"},
     {LibraryFormat::kPe, 0x8664, 0, 0},  // IMAGE_FILE_MACHINE_AMD64
     true};
+// Windows on ARM64: the layouts of 64-bit Windows; only ARM64 runtimes load
+// in an ARM64 process, so x64 ones (which the same installers' keys may name,
+// in the same 64-bit registry view) are passed over.
+constexpr PathConventions kWinArm64Conventions = {
+    '\\',
+    ';',
+    {"\\jre\\bin\\server\\jvm.dll", "\\jre\\bin\\client\\jvm.dll"},
+    {"\\jre\\bin\\server\\jvm.dll", "\\bin\\server\\jvm.dll", "\\jre\\bin\\client\\jvm.dll", "\\bin\\client\\jvm.dll"},
+    {LibraryFormat::kPe, 0xAA64, 0, 0},  // IMAGE_FILE_MACHINE_ARM64
+    true};
 // POSIX: an OpenJDK runtime of Java 9 and later, then the JDK 8 layouts with
 // the architecture's own folder.
 constexpr PathConventions kPosixConventions = {

@@ -47,7 +47,9 @@ std::uint32_t CopyTruncated(const std::string& text, char* buffer, std::uint32_t
 
 class WindowsHost final : public HostServices {
  public:
-#ifdef _WIN64
+#if defined(_M_ARM64) || defined(__aarch64__)
+  const PathConventions& Conventions() const override { return kWinArm64Conventions; }
+#elif defined(_WIN64)
   const PathConventions& Conventions() const override { return kWin64Conventions; }
 #else
   const PathConventions& Conventions() const override { return kWin32Conventions; }

@@ -45,6 +45,9 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"Win64TakesX64", &kWin64Conventions, PeHeader(kAmd64), true, false},
         HeaderCase{"Win64PassesOverX86", &kWin64Conventions, PeHeader(kI386), true, true},
         HeaderCase{"Win64PassesOverArm64", &kWin64Conventions, PeHeader(kArm64), true, true},
+        HeaderCase{"WinArm64TakesArm64", &kWinArm64Conventions, PeHeader(kArm64), true, false},
+        HeaderCase{"WinArm64PassesOverX64", &kWinArm64Conventions, PeHeader(kAmd64), true, true},
+        HeaderCase{"WinArm64PassesOverX86", &kWinArm64Conventions, PeHeader(kI386), true, true},
         // The PE header past the first 512 bytes read: read where it is.
         HeaderCase{"PeHeaderFarIntoTheFile", &kWin64Conventions, PeHeader(kI386, 0x1000), true, true},
         HeaderCase{"PeHeaderPastTheEnd", &kWin64Conventions, PeHeader(kI386).substr(0, 0x40), false, false},

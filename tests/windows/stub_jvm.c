@@ -104,7 +104,12 @@ static void Emit(Line* line) {
     fflush(log);
   }
   snprintf(marker, sizeof marker, "quenlet-stub: %s", line->start);
+#if !defined(__aarch64__)
+  /* Not on ARM64: Debian's arm64 Wine cannot unwind the exception through
+     which OutputDebugStringA reaches a debugger, and the load fails (error
+     998). The ARM64 tests read the log file only. */
   OutputDebugStringA(marker);
+#endif
 }
 
 static void Event(const char* name) {

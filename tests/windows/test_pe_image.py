@@ -3,7 +3,9 @@
 its PE header (subsystem, hardening, stack reserve), its size after stripping,
 and its resources (manifest, version information, icon).
 
-Usage: test_pe_image.py EXE BITS VERSION OBJDUMP
+Usage: test_pe_image.py EXE BITS VERSION OBJDUMP [MACHINE]
+MACHINE (i386, amd64 or arm64) is the machine the header must name; by
+default that of BITS on x86.
 """
 import os
 import re
@@ -15,7 +17,8 @@ import tempfile
 import unittest
 import xml.etree.ElementTree as ElementTree
 
-EXE = BITS = VERSION = OBJDUMP = None
+EXE = BITS = VERSION = OBJDUMP = MACHINE = None
+MACHINES = {"i386": 0x014C, "amd64": 0x8664, "arm64": 0xAA64}
 SYSTEM_DLLS = {"kernel32.dll", "advapi32.dll", "user32.dll", "msvcrt.dll"}
 MAX_STRIPPED_SIZE = 192 * 1024
 ASM_V1 = "{urn:schemas-microsoft-com:asm.v1}"
@@ -81,6 +84,13 @@ class Imports(unittest.TestCase):
 class Header(unittest.TestCase):
     def setUp(self):
         self.text = objdump()
+
+    def test_machine(self):
+        with open(EXE, "rb") as f:
+            head = f.read(4096)
+        pe = struct.unpack_from("<I", head, 0x3C)[0]
+        self.assertEqual(head[pe:pe + 4], b"PE\0\0")
+        self.assertEqual(struct.unpack_from("<H", head, pe + 4)[0], MACHINES[MACHINE])
 
     def test_gui_subsystem(self):
         self.assertEqual(header_field(self.text, "Subsystem"), 2)
@@ -153,5 +163,7 @@ class Resources(unittest.TestCase):
 
 if __name__ == "__main__":
     EXE, BITS, VERSION, OBJDUMP = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
-    del sys.argv[1:5]
+    given = len(sys.argv) > 5 and sys.argv[5] in MACHINES
+    MACHINE = sys.argv[5] if given else ("amd64" if BITS == 64 else "i386")
+    del sys.argv[1:6 if given else 5]
     unittest.main(verbosity=2)

@@ -86,14 +86,18 @@ void FakeHost::SetValueDword(const std::string& keyPath, const std::string& name
 void FakeHost::AddFile(const std::string& path, bool folder) {
   std::string parent = Parent(path);
   if (!parent.empty() && !Exists(parent)) AddFile(parent, true);
-  if (!Exists(path)) entries_.push_back({path, folder});
+  if (!Exists(path)) AddEntry(path, folder);
+}
+
+void FakeHost::AddEntry(const std::string& path, bool folder) {
+  entry_index_[Upper(path)] = entries_.size();
+  children_[Upper(Parent(path))].push_back(entries_.size());
+  entries_.push_back({path, folder});
 }
 
 const FakeHost::Entry* FakeHost::Find(const std::string& path) const {
-  for (const Entry& entry : entries_) {
-    if (Upper(entry.path) == Upper(path)) return &entry;
-  }
-  return nullptr;
+  auto it = entry_index_.find(Upper(path));
+  return it != entry_index_.end() ? &entries_[it->second] : nullptr;
 }
 
 bool FakeHost::Exists(const std::string& path) const { return Find(path) != nullptr; }
@@ -227,9 +231,10 @@ SearchHandle FakeHost::FindFirstFileA(const char* pattern, FindData* data) {
   std::string folder = at == std::string::npos ? std::string() : text.substr(0, at);
   std::string last = at == std::string::npos ? text : text.substr(at + 1);
   Search search;
-  if (!Fails("FindFirstFileA")) {
-    for (const Entry& entry : entries_) {
-      if (Upper(Parent(entry.path)) != Upper(folder)) continue;
+  auto children = children_.find(Upper(folder));
+  if (!Fails("FindFirstFileA") && children != children_.end()) {
+    for (size_t index : children->second) {
+      const Entry& entry = entries_[index];
       std::string name = at == std::string::npos ? entry.path : entry.path.substr(folder.size() + 1);
       if (Matches(last.c_str(), name.c_str()) && name.size() < kMaxPath) {
         search.names.push_back(name);
@@ -311,7 +316,7 @@ int FakeHost::CreateDirectoryA(const char* path) {
   if (Fails("CreateDirectoryA") || Exists(path)) return 0;
   std::string parent = Parent(path);
   if (!parent.empty() && !Exists(parent)) return 0;
-  entries_.push_back({path, true});
+  AddEntry(path, true);
   created_.push_back(path);
   return 1;
 }

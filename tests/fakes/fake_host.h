@@ -111,6 +111,7 @@ class FakeHost : public HostServices {
 
   bool Fails(const std::string& operation);
   const Entry* Find(const std::string& path) const;  // the entry of that path, any case
+  void AddEntry(const std::string& path, bool folder);
   void Record(const std::string& line) { calls_.push_back(line); }
   std::string KeyName(RegKey key) const;
   std::string Parent(const std::string& path) const;
@@ -121,6 +122,10 @@ class FakeHost : public HostServices {
   std::map<std::string, std::map<std::string, std::string>> values_;  // upper-cased key, upper-cased name
   std::map<std::string, std::map<std::string, std::uint32_t>> value_types_;
   std::vector<Entry> entries_;
+  // Upper-cased path -> its entry; upper-cased folder -> its entries in the
+  // order added. Lookups stay cheap when a test (or a fuzz input) adds many.
+  std::map<std::string, size_t> entry_index_;
+  std::map<std::string, std::vector<size_t>> children_;
   std::map<std::string, std::string> env_;
   std::vector<std::pair<std::string, std::string>> system_homes_;  // home, origin
   std::map<std::string, Module> modules_;

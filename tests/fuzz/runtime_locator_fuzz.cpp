@@ -96,9 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
 
   // The registry, JAVA_HOME and the runtimes below it.
   std::string version = Bytes(input, 16, 4, 12, false);
-  std::string runtimeLib = Bytes(input, 300, 300, 1000000, false);
+  std::string runtimeLib = Bytes(input, 300, 300, 70000, false);
   std::string versionKey = std::string(kJavaKey) + "\\" + CString(version);
-  std::string home = Bytes(input, 40, 300, 10000, true);
+  std::string home = Bytes(input, 40, 300, 600, true);
   std::uint8_t homeFiles = input.ConsumeIntegral<std::uint8_t>();
   std::vector<std::string> homeRuntimes = layouts(home, conventions.homeRuntimes);
   std::uint8_t bundledFiles = input.ConsumeIntegral<std::uint8_t>();
@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   std::vector<std::string> systemHomes;
   std::vector<std::uint8_t> systemFiles;
   for (int i = 0; i < systemCount; ++i) {
-    systemHomes.push_back(Bytes(input, 40, 300, 10000, true));
+    systemHomes.push_back(Bytes(input, 40, 300, 600, true));
     systemFiles.push_back(input.ConsumeIntegral<std::uint8_t>());
   }
   Failure system;

@@ -159,22 +159,35 @@ int FindRegistered(HostServices& host, char* runtimePath, std::uint32_t size, Tr
   return found;
 }
 
+// A JAVA_HOME set with its double quotes (JAVA_HOME="C:\Program Files\...")
+// names the folder between them: the quotes are dropped when they are the
+// value's first and last bytes, and the length rule applies to what is left.
+// Any other quote stays and names no file.
 int FindBelowJavaHome(HostServices& host, char* runtimePath, std::uint32_t size, Trace* trace) {
-  // The value is read into the caller's buffer, never more than it holds.
-  std::uint32_t capacity = std::min(size, kMaxPath);
-  std::uint32_t length = host.GetEnvironmentVariableA("JAVA_HOME", runtimePath, capacity);
-  if (length == 0 || length >= capacity) {
-    if (trace) {
-      if (length == 0) {
-        trace->Line({kBelowJavaHome, ": JAVA_HOME unset or empty"});
-      } else {
-        trace->Line({kBelowJavaHome, ": JAVA_HOME of ", length - 1, " bytes too long for 260 bytes"});
-      }
-    }
+  const std::uint32_t limit = std::min(size, kMaxPath);
+  char value[kMaxPath + 2];  // room for the two quotes
+  std::uint32_t length = host.GetEnvironmentVariableA("JAVA_HOME", value, limit + 2);
+  if (length == 0) {
+    if (trace) trace->Line({kBelowJavaHome, ": JAVA_HOME unset or empty"});
     return 0;
   }
-  char home[kMaxPath];
-  std::memcpy(home, runtimePath, length + 1);
+  const char* home = value;
+  if (length < limit + 2 && length >= 2 && value[0] == '"' && value[length - 1] == '"') {
+    value[length - 1] = '\0';
+    home = value + 1;
+    length -= 2;
+    if (trace) trace->Line({kBelowJavaHome, ": JAVA_HOME in double quotes, taken without them"});
+    if (length == 0) {
+      if (trace) trace->Line({kBelowJavaHome, ": JAVA_HOME empty between its quotes"});
+      return 0;
+    }
+  } else if (length >= limit + 2) {
+    length -= 1;  // the size needed, terminator included
+  }
+  if (length >= limit) {
+    if (trace) trace->Line({kBelowJavaHome, ": JAVA_HOME of ", length, " bytes too long for 260 bytes"});
+    return 0;
+  }
   return TakeFirstLayout(host, home, host.Conventions().homeRuntimes, runtimePath, size, kBelowJavaHome, trace);
 }
 

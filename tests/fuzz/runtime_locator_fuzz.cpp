@@ -190,8 +190,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     }
   }
   std::uint32_t capacity = std::min<std::uint32_t>(bufferSize, quenlet::kMaxPath);
-  if (!done && (homeFiles & 1) != 0 && !home.empty() && !env.Next() && home.size() < capacity) {
-    done = takeFirst(homeRuntimes);
+  // JAVA_HOME in double quotes names the folder between them.
+  std::string unquoted = home;
+  if (home.size() >= 2 && home.front() == '"' && home.back() == '"') unquoted = home.substr(1, home.size() - 2);
+  if (!done && (homeFiles & 1) != 0 && !home.empty() && !env.Next() && !unquoted.empty() &&
+      unquoted.size() < capacity) {
+    done = takeFirst(layouts(unquoted, conventions.homeRuntimes));
   }
   // An empty home is no home: the host ends its list there. A home that does
   // not fit a path buffer is passed over, and one given again is not tried again.

@@ -8,6 +8,7 @@
 #include "host/exe_folder.h"
 #include "java/installed_runtimes.h"
 #include "java/library_machine.h"
+#include "java/runtime_folders.h"
 
 namespace quenlet {
 namespace {
@@ -202,11 +203,12 @@ int TakeSystemHome(HostServices& host, const std::string& home, const std::strin
   return TakeFirstLayout(host, home.c_str(), host.Conventions().homeRuntimes, runtimePath, size, kSystem, trace);
 }
 
-// The system's default runtime: first the homes the host points at (PATH,
-// the distribution's default), then, where the build reads them, the homes
-// the installers recorded, newest first. A home that does not fit a path
-// buffer, or below which no layout exists (the home of a `java` that is a
-// wrapper script), is passed over.
+// The system's runtimes: first the homes of the `java` commands on PATH;
+// then, where the build has them, SDKMAN's current, the distribution's
+// default and the homes in the runtime folders, newest first; then, where
+// the build reads them, the homes the installers recorded, newest first.
+// A home that does not fit a path buffer, or below which no layout exists
+// (the home of a `java` that is a wrapper script), is passed over.
 int FindSystemRuntime(HostServices& host, char* runtimePath, std::uint32_t size, Trace* trace) {
   std::vector<std::string> tried;
   char home[kMaxPath];
@@ -220,6 +222,18 @@ int FindSystemRuntime(HostServices& host, char* runtimePath, std::uint32_t size,
     }
     std::string from = origin.empty() ? std::string("the system's default") : "PATH entry " + Quote(origin);
     if (TakeSystemHome(host, std::string(home, length), from, &tried, runtimePath, size, trace)) return 1;
+  }
+  if (const RuntimeFolders* folders = host.Conventions().runtimeFolders) {
+    for (const RuntimeHome& named : ListDefaultRuntimeHomes(host, *folders)) {
+      std::string resolved;
+      if (ResolveRuntimeHome(host, named.home, named.origin, &resolved, trace) &&
+          TakeSystemHome(host, resolved, named.origin, &tried, runtimePath, size, trace)) {
+        return 1;
+      }
+    }
+    for (const RuntimeHome& found : ListFolderRuntimeHomes(host, *folders, tried, trace)) {
+      if (TakeSystemHome(host, found.home, found.origin, &tried, runtimePath, size, trace)) return 1;
+    }
   }
   if (host.Conventions().installerKeys) {
     for (const InstalledRuntime& runtime : ListInstalledRuntimes(host, trace)) {

@@ -89,6 +89,12 @@ void FakeHost::AddFile(const std::string& path, bool folder) {
   if (!Exists(path)) AddEntry(path, folder);
 }
 
+void FakeHost::AddLink(const std::string& path, const std::string& target) {
+  const Entry* to = Find(target);
+  AddFile(path, to != nullptr && to->folder);
+  links_[Upper(path)] = target;
+}
+
 void FakeHost::AddEntry(const std::string& path, bool folder) {
   entry_index_[Upper(path)] = entries_.size();
   children_[Upper(Parent(path))].push_back(entries_.size());
@@ -371,6 +377,41 @@ std::uint32_t FakeHost::GetSystemJavaHome(std::uint32_t index, char* buffer, std
       result = length + 1;
     } else {
       std::memcpy(buffer, home.c_str(), length + 1);
+      result = length;
+    }
+  }
+  Record(line + " = " + std::to_string(result));
+  return result;
+}
+
+// Follows the first link on the way, element by element from the left, and
+// starts again from its target; 40 links in a row count as a loop.
+std::uint32_t FakeHost::GetFinalPathNameA(const char* path, char* buffer, std::uint32_t size) {
+  std::string line = "GetFinalPathNameA(" + Quoted(path) + ", " + std::to_string(size) + ")";
+  std::string current = path;
+  bool resolved = !Fails("GetFinalPathNameA");
+  for (int hops = 0; resolved;) {
+    bool followed = false;
+    for (size_t end = current.find(conventions_->separator, 1);; end = current.find(conventions_->separator, end + 1)) {
+      std::string prefix = current.substr(0, end);
+      auto link = links_.find(Upper(prefix));
+      if (link != links_.end()) {
+        current = link->second + (end == std::string::npos ? std::string() : current.substr(end));
+        followed = true;
+        break;
+      }
+      if (end == std::string::npos) break;
+    }
+    if (!followed) break;
+    if (++hops > 40) resolved = false;
+  }
+  std::uint32_t result = 0;
+  if (resolved && Exists(current)) {
+    auto length = static_cast<std::uint32_t>(current.size());
+    if (length >= size) {
+      result = length + 1;
+    } else {
+      std::memcpy(buffer, current.c_str(), length + 1);
       result = length;
     }
   }

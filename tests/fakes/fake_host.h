@@ -29,6 +29,9 @@ class FakeHost : public HostServices {
   // A file (or, with folder, a folder) and its parent folders. Entries are
   // listed by a search in the order they were added.
   void AddFile(const std::string& path, bool folder = false);
+  // A symbolic link at path to target, a full path; GetFinalPathNameA follows
+  // it. It lists as a folder when target is one at the time it is added.
+  void AddLink(const std::string& path, const std::string& target);
   void SetEnv(const std::string& name, const std::string& value) { env_[name] = value; }
   // The next home GetSystemJavaHome hands out, with the PATH entry it came from.
   void AddSystemJavaHome(const std::string& home, const std::string& origin = "") {
@@ -92,6 +95,7 @@ class FakeHost : public HostServices {
   int MultiByteToWideChar(const char* bytes, int length, char16_t* wide, int wideSize) override;
   std::uint32_t GetSystemJavaHome(std::uint32_t index, char* buffer, std::uint32_t size,
                                   std::string* origin) override;
+  std::uint32_t GetFinalPathNameA(const char* path, char* buffer, std::uint32_t size) override;
   const char* GetCommandLineUtf8() override;
   int IsDBCSLeadByte(unsigned char byte) override;
   std::string LoadLibraryError() override;
@@ -128,6 +132,7 @@ class FakeHost : public HostServices {
   std::map<std::string, std::vector<size_t>> children_;
   std::map<std::string, std::string> env_;
   std::vector<std::pair<std::string, std::string>> system_homes_;  // home, origin
+  std::map<std::string, std::string> links_;                       // upper-cased path -> target
   std::map<std::string, Module> modules_;
   std::map<std::pair<Module, std::string>, ProcAddress> procs_;
   std::string command_line_;

@@ -455,7 +455,8 @@ INSTANTIATE_TEST_SUITE_P(
                          "/usr/lib/jvm/a/jre/lib/" + kArch + "/server/libjvm.so",
                          "/usr/lib/jvm/a/lib/" + kArch + "/server/libjvm.so", "/usr/lib/jvm/b/jre/lib/server/libjvm.so",
                          "/usr/lib/jvm/b/lib/server/libjvm.so", "/usr/lib/jvm/b/jre/lib/" + kArch + "/server/libjvm.so",
-                         "/usr/lib/jvm/b/lib/" + kArch + "/server/libjvm.so"}}),
+                         "/usr/lib/jvm/b/lib/" + kArch + "/server/libjvm.so", "/usr/lib/jvm/*", "/usr/lib64/jvm/*",
+                         "/usr/java/*", "/usr/local/java/*", "/opt/java/*"}}),
     [](const ::testing::TestParamInfo<SearchOrderCase>& info) { return info.param.name; });
 
 TEST(JdkArchitecture, IsThisBuildsOwn) {
@@ -690,8 +691,8 @@ TEST_F(SystemRuntime, NothingFoundWhenTheHostHasNoHomeOrFails) {
   EXPECT_EQ(Find(), 0);
   EXPECT_EQ(Asked(), std::vector<std::string>{"GetSystemJavaHome(0, 260) = 0"});
 
-  host_.AddSystemJavaHome("/usr/lib/jvm/jdk");
-  host_.AddFile("/usr/lib/jvm/jdk/lib/server/libjvm.so");
+  host_.AddSystemJavaHome("/srv/jdk");
+  host_.AddFile("/srv/jdk/lib/server/libjvm.so");
   host_.FailCall("GetSystemJavaHome");
   EXPECT_EQ(Find(), 0);
 }

@@ -56,10 +56,19 @@ struct Failure {
 
 }  // namespace
 
+// The POSIX table without its runtime folders: the model below knows the
+// homes on PATH, not yet the folders searched after them.
+quenlet::PathConventions PosixWithoutFolders() {
+  quenlet::PathConventions conventions = quenlet::kPosixConventions;
+  conventions.runtimeFolders = nullptr;
+  return conventions;
+}
+const quenlet::PathConventions kPosixModelled = PosixWithoutFolders();
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   FuzzedDataProvider input(data, size);
   const quenlet::PathConventions* tables[] = {&quenlet::kWin32Conventions, &quenlet::kWin64Conventions,
-                                              &quenlet::kPosixConventions};
+                                              &kPosixModelled};
   const quenlet::PathConventions& conventions = *tables[input.ConsumeIntegralInRange(0, 2)];
   const char sep = conventions.separator;
   std::uint32_t bufferSize =

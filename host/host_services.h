@@ -102,6 +102,22 @@ struct LibraryMachine {
 constexpr int kMaxLayouts = 4;
 using RuntimeLayouts = const char* [kMaxLayouts];
 
+// Where a POSIX system keeps Java runtimes besides PATH: the distribution's
+// default runtime, the system folders each of whose subfolders may be a
+// runtime home (in the order listed), and whether the folders that users'
+// tools fill below $HOME (SDKMAN, asdf, mise, ~/.jdks) are searched too.
+constexpr int kMaxRuntimeFolders = 6;
+struct RuntimeFolders {
+  const char* defaultHome;                        // null: none
+  const char* systemFolders[kMaxRuntimeFolders];  // unused entries null
+  bool userFolders;
+};
+
+constexpr RuntimeFolders kPosixRuntimeFolders = {
+    "/usr/lib/jvm/default-java",
+    {"/usr/lib/jvm", "/usr/lib64/jvm", "/usr/java", "/usr/local/java", "/opt/java"},
+    true};
+
 // Path spellings that differ between builds. The logic never spells a
 // separator or a runtime layout inline; it asks the host for these. Each
 // build's whole runtime search is its table below: the two lists of layouts,
@@ -114,6 +130,7 @@ struct PathConventions {
   RuntimeLayouts homeRuntimes;     // below JAVA_HOME and below the system's runtime homes
   LibraryMachine library;          // the runtime libraries this build can load
   bool installerKeys;              // whether the Java installers' registry keys name runtime homes
+  const RuntimeFolders* runtimeFolders;  // the folders of runtime homes after PATH; null: none
 };
 
 // 32-bit Windows: the client VM first, as the launcher has always looked for
@@ -125,7 +142,8 @@ constexpr PathConventions kWin32Conventions = {
     {"\\jre\\bin\\client\\jvm.dll", "\\jre\\bin\\server\\jvm.dll"},
     {"\\jre\\bin\\client\\jvm.dll", "\\bin\\client\\jvm.dll", "\\jre\\bin\\server\\jvm.dll", "\\bin\\server\\jvm.dll"},
     {LibraryFormat::kPe, 0x014C, 0, 0},  // IMAGE_FILE_MACHINE_I386
-    true};
+    true,
+    nullptr};
 // 64-bit Windows: every 64-bit runtime has a server VM, some a client VM too.
 constexpr PathConventions kWin64Conventions = {
     '\\',
@@ -133,7 +151,8 @@ constexpr PathConventions kWin64Conventions = {
     {"\\jre\\bin\\server\\jvm.dll", "\\jre\\bin\\client\\jvm.dll"},
     {"\\jre\\bin\\server\\jvm.dll", "\\bin\\server\\jvm.dll", "\\jre\\bin\\client\\jvm.dll", "\\bin\\client\\jvm.dll"},
     {LibraryFormat::kPe, 0x8664, 0, 0},  // IMAGE_FILE_MACHINE_AMD64
-    true};
+    true,
+    nullptr};
 // Windows on ARM64: the layouts of 64-bit Windows; only ARM64 runtimes load
 // in an ARM64 process, so x64 ones (which the same installers' keys may name,
 // in the same 64-bit registry view) are passed over.
@@ -143,7 +162,8 @@ constexpr PathConventions kWinArm64Conventions = {
     {"\\jre\\bin\\server\\jvm.dll", "\\jre\\bin\\client\\jvm.dll"},
     {"\\jre\\bin\\server\\jvm.dll", "\\bin\\server\\jvm.dll", "\\jre\\bin\\client\\jvm.dll", "\\bin\\client\\jvm.dll"},
     {LibraryFormat::kPe, 0xAA64, 0, 0},  // IMAGE_FILE_MACHINE_ARM64
-    true};
+    true,
+    nullptr};
 // POSIX: an OpenJDK runtime of Java 9 and later, then the JDK 8 layouts with
 // the architecture's own folder.
 constexpr PathConventions kPosixConventions = {
@@ -153,7 +173,8 @@ constexpr PathConventions kPosixConventions = {
     {"/jre/lib/server/libjvm.so", "/lib/server/libjvm.so", "/jre/lib/" QUENLET_JDK_ARCH "/server/libjvm.so",
      "/lib/" QUENLET_JDK_ARCH "/server/libjvm.so"},
     {LibraryFormat::kElf, QUENLET_ELF_MACHINE, sizeof(void*) == 8 ? 2 : 1, QUENLET_ELF_DATA},
-    false};
+    false,
+    &kPosixRuntimeFolders};
 
 class HostServices {
  public:
@@ -220,17 +241,20 @@ class HostServices {
   // 0 when they do not fit.
   virtual int MultiByteToWideChar(const char* bytes, int length, char16_t* wide, int wideSize) = 0;
 
-  // The homes of the system's default Java runtime that the system itself
-  // points at, handed out one by one (index 0, 1, ...) in the order a user
-  // would expect them used: each `java` (Windows: `java.exe`) on PATH,
-  // resolved through its links, its home the folder above its bin; then, on
-  // POSIX, the distribution's default runtime. Like GetEnvironmentVariableA:
+  // The homes of the Java runtimes on PATH, handed out one by one (index 0,
+  // 1, ...) in PATH's order: each `java` (Windows: `java.exe`) resolved
+  // through its links, its home the folder above its bin. Like GetEnvironmentVariableA:
   // the characters stored without the terminator; the size needed
   // (terminator included) when the home does not fit; 0 when there is no
-  // home at index. *origin gets the PATH entry the home came from, or is
-  // emptied for a home that no PATH entry gave.
+  // home at index. *origin gets the PATH entry the home came from.
   virtual std::uint32_t GetSystemJavaHome(std::uint32_t index, char* buffer, std::uint32_t size,
                                           std::string* origin) = 0;
+
+  // The full path of an existing file or folder with every symbolic link
+  // (on Windows, junction) on the way resolved: the characters stored; the
+  // size needed (terminator included) when it does not fit; 0 when there is
+  // no such entry or its links go round in a loop.
+  virtual std::uint32_t GetFinalPathNameA(const char* path, char* buffer, std::uint32_t size) = 0;
 
   // The process command line as UTF-8, made from the system's UTF-16 form so
   // that no character is lost to the ANSI code page. Empty where the start-up

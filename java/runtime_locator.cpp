@@ -8,6 +8,7 @@
 #include "host/exe_folder.h"
 #include "java/installed_runtimes.h"
 #include "java/library_machine.h"
+#include "java/runtime_folders.h"
 
 namespace quenlet {
 namespace {
@@ -159,22 +160,35 @@ int FindRegistered(HostServices& host, char* runtimePath, std::uint32_t size, Tr
   return found;
 }
 
+// A JAVA_HOME set with its double quotes (JAVA_HOME="C:\Program Files\...")
+// names the folder between them: the quotes are dropped when they are the
+// value's first and last bytes, and the length rule applies to what is left.
+// Any other quote stays and names no file.
 int FindBelowJavaHome(HostServices& host, char* runtimePath, std::uint32_t size, Trace* trace) {
-  // The value is read into the caller's buffer, never more than it holds.
-  std::uint32_t capacity = std::min(size, kMaxPath);
-  std::uint32_t length = host.GetEnvironmentVariableA("JAVA_HOME", runtimePath, capacity);
-  if (length == 0 || length >= capacity) {
-    if (trace) {
-      if (length == 0) {
-        trace->Line({kBelowJavaHome, ": JAVA_HOME unset or empty"});
-      } else {
-        trace->Line({kBelowJavaHome, ": JAVA_HOME of ", length - 1, " bytes too long for 260 bytes"});
-      }
-    }
+  const std::uint32_t limit = std::min(size, kMaxPath);
+  char value[kMaxPath + 2];  // room for the two quotes
+  std::uint32_t length = host.GetEnvironmentVariableA("JAVA_HOME", value, limit + 2);
+  if (length == 0) {
+    if (trace) trace->Line({kBelowJavaHome, ": JAVA_HOME unset or empty"});
     return 0;
   }
-  char home[kMaxPath];
-  std::memcpy(home, runtimePath, length + 1);
+  const char* home = value;
+  if (length < limit + 2 && length >= 2 && value[0] == '"' && value[length - 1] == '"') {
+    value[length - 1] = '\0';
+    home = value + 1;
+    length -= 2;
+    if (trace) trace->Line({kBelowJavaHome, ": JAVA_HOME in double quotes, taken without them"});
+    if (length == 0) {
+      if (trace) trace->Line({kBelowJavaHome, ": JAVA_HOME empty between its quotes"});
+      return 0;
+    }
+  } else if (length >= limit + 2) {
+    length -= 1;  // the size needed, terminator included
+  }
+  if (length >= limit) {
+    if (trace) trace->Line({kBelowJavaHome, ": JAVA_HOME of ", length, " bytes too long for 260 bytes"});
+    return 0;
+  }
   return TakeFirstLayout(host, home, host.Conventions().homeRuntimes, runtimePath, size, kBelowJavaHome, trace);
 }
 
@@ -189,11 +203,12 @@ int TakeSystemHome(HostServices& host, const std::string& home, const std::strin
   return TakeFirstLayout(host, home.c_str(), host.Conventions().homeRuntimes, runtimePath, size, kSystem, trace);
 }
 
-// The system's default runtime: first the homes the host points at (PATH,
-// the distribution's default), then, where the build reads them, the homes
-// the installers recorded, newest first. A home that does not fit a path
-// buffer, or below which no layout exists (the home of a `java` that is a
-// wrapper script), is passed over.
+// The system's runtimes: first the homes of the `java` commands on PATH;
+// then, where the build has them, SDKMAN's current, the distribution's
+// default and the homes in the runtime folders, newest first; then, where
+// the build reads them, the homes the installers recorded, newest first.
+// A home that does not fit a path buffer, or below which no layout exists
+// (the home of a `java` that is a wrapper script), is passed over.
 int FindSystemRuntime(HostServices& host, char* runtimePath, std::uint32_t size, Trace* trace) {
   std::vector<std::string> tried;
   char home[kMaxPath];
@@ -207,6 +222,18 @@ int FindSystemRuntime(HostServices& host, char* runtimePath, std::uint32_t size,
     }
     std::string from = origin.empty() ? std::string("the system's default") : "PATH entry " + Quote(origin);
     if (TakeSystemHome(host, std::string(home, length), from, &tried, runtimePath, size, trace)) return 1;
+  }
+  if (const RuntimeFolders* folders = host.Conventions().runtimeFolders) {
+    for (const RuntimeHome& named : ListDefaultRuntimeHomes(host, *folders)) {
+      std::string resolved;
+      if (ResolveRuntimeHome(host, named.home, named.origin, &resolved, trace) &&
+          TakeSystemHome(host, resolved, named.origin, &tried, runtimePath, size, trace)) {
+        return 1;
+      }
+    }
+    for (const RuntimeHome& found : ListFolderRuntimeHomes(host, *folders, tried, trace)) {
+      if (TakeSystemHome(host, found.home, found.origin, &tried, runtimePath, size, trace)) return 1;
+    }
   }
   if (host.Conventions().installerKeys) {
     for (const InstalledRuntime& runtime : ListInstalledRuntimes(host, trace)) {

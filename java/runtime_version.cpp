@@ -28,6 +28,23 @@ std::vector<std::uint32_t> ParseRuntimeVersion(std::string_view name) {
   return fields;
 }
 
+std::vector<std::uint32_t> ParseReleaseVersion(std::string_view release) {
+  static constexpr std::string_view kKey = "JAVA_VERSION=";
+  for (size_t start = 0; start < release.size();) {
+    size_t end = release.find('\n', start);
+    if (end == std::string_view::npos) end = release.size();
+    std::string_view line = release.substr(start, end - start);
+    if (line.substr(0, kKey.size()) == kKey) {
+      std::string_view value = line.substr(kKey.size());
+      if (!value.empty() && value.back() == '\r') value.remove_suffix(1);
+      if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+      return ParseRuntimeVersion(value);
+    }
+    start = end + 1;
+  }
+  return {};
+}
+
 int CompareRuntimeVersions(const std::vector<std::uint32_t>& left, const std::vector<std::uint32_t>& right) {
   size_t count = left.size() > right.size() ? left.size() : right.size();
   for (size_t i = 0; i < count; ++i) {

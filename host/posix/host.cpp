@@ -383,7 +383,20 @@ class PosixHost final : public HostServices {
 
   std::uint32_t GetSystemJavaHome(std::uint32_t index, char* buffer, std::uint32_t size,
                                   std::string* origin) override {
-    return FindSystemJavaHome(std::getenv("PATH"), kDefaultJavaHome, index, buffer, size, origin);
+    return FindSystemJavaHome(std::getenv("PATH"), index, buffer, size, origin);
+  }
+
+  std::uint32_t GetFinalPathNameA(const char* path, char* buffer, std::uint32_t size) override {
+    char* resolved = realpath(path, nullptr);
+    if (resolved == nullptr) return 0;
+    size_t length = std::strlen(resolved);
+    std::uint32_t result = static_cast<std::uint32_t>(length + 1);
+    if (length < size) {
+      std::memcpy(buffer, resolved, length + 1);
+      result = static_cast<std::uint32_t>(length);
+    }
+    std::free(resolved);
+    return result;
   }
 
   const char* GetCommandLineUtf8() override { return ""; }

@@ -27,15 +27,10 @@ std::string JavaHomeIn(const std::string& folder) {
   return above == 0 ? std::string("/") : bin.substr(0, above);
 }
 
-bool IsFolder(const char* path) {
-  struct stat info;
-  return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 }  // namespace
 
-std::uint32_t FindSystemJavaHome(const char* searchPath, const char* defaultHome, std::uint32_t index, char* buffer,
-                                 std::uint32_t size, std::string* origin) {
+std::uint32_t FindSystemJavaHome(const char* searchPath, std::uint32_t index, char* buffer, std::uint32_t size,
+                                 std::string* origin) {
   std::string home;
   std::string entryFound;
   std::uint32_t seen = 0;
@@ -51,7 +46,6 @@ std::uint32_t FindSystemJavaHome(const char* searchPath, const char* defaultHome
     }
     entry = *end == ':' ? end + 1 : end;
   }
-  if (home.empty() && seen == index && defaultHome != nullptr && IsFolder(defaultHome)) home = defaultHome;
   if (home.empty()) return 0;
   if (origin != nullptr) *origin = entryFound;
   if (home.size() >= size) return static_cast<std::uint32_t>(home.size() + 1);

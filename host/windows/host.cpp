@@ -11,6 +11,7 @@
 
 #include "host/host_services.h"
 #include "host/text_decoding.h"
+#include "host/windows/final_path.h"
 #include "host/windows/java_path.h"
 #include "host/windows/text.h"
 
@@ -169,6 +170,15 @@ class WindowsHost final : public HostServices {
   std::uint32_t GetSystemJavaHome(std::uint32_t index, char* buffer, std::uint32_t size,
                                   std::string* origin) override {
     return FindPathJavaHome(index, buffer, size, origin);
+  }
+
+  std::uint32_t GetFinalPathNameA(const char* path, char* buffer, std::uint32_t size) override {
+    std::vector<wchar_t> final = GetFinalPath(AnsiToWide(path).data(), nullptr);
+    std::string ansi;
+    if (final.empty() || !ToAnsiPath(final.data(), &ansi)) return 0;
+    if (ansi.size() >= size) return static_cast<std::uint32_t>(ansi.size() + 1);
+    std::memcpy(buffer, ansi.c_str(), ansi.size() + 1);
+    return static_cast<std::uint32_t>(ansi.size());
   }
 
   // Made once: the logic keeps pointers into it.

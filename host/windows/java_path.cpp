@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "host/windows/final_path.h"
 #include "host/windows/text.h"
 
 namespace quenlet {
@@ -23,35 +24,15 @@ bool IsAbsolute(const wchar_t* entry, size_t length) {
 }
 
 // The final path of folder\java.exe, every link and junction on the way
-// resolved, without the \\?\ prefix; empty when there is no such file.
+// resolved; empty when there is no such file.
 std::vector<wchar_t> FinalJavaPath(const wchar_t* folder, size_t length) {
   std::vector<wchar_t> path(folder, folder + length);
   if (!IsSeparator(path.back())) path.push_back(L'\\');
   static const wchar_t kJava[] = L"java.exe";
   path.insert(path.end(), kJava, kJava + sizeof kJava / sizeof kJava[0]);  // with its terminator
-
-  std::vector<wchar_t> final;
-  HANDLE file = CreateFileW(path.data(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return final;
-  BY_HANDLE_FILE_INFORMATION info;
-  if (GetFileInformationByHandle(file, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    DWORD flags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
-    DWORD needed = GetFinalPathNameByHandleW(file, nullptr, 0, flags);
-    if (needed > 0) {
-      final.assign(needed, L'\0');
-      DWORD got = GetFinalPathNameByHandleW(file, final.data(), needed, flags);
-      if (got == 0 || got >= needed) final.clear();
-    }
-  }
-  CloseHandle(file);
-  if (final.empty()) return final;
-  // \\?\C:\... is C:\...; \\?\UNC\server\... is \\server\...
-  if (std::wcsncmp(final.data(), L"\\\\?\\UNC\\", 8) == 0) {
-    final.erase(final.begin() + 2, final.begin() + 8);
-  } else if (std::wcsncmp(final.data(), L"\\\\?\\", 4) == 0) {
-    final.erase(final.begin(), final.begin() + 4);
-  }
+  bool isFolder = false;
+  std::vector<wchar_t> final = GetFinalPath(path.data(), &isFolder);
+  if (isFolder) final.clear();
   return final;
 }
 

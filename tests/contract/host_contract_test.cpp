@@ -255,6 +255,38 @@ TEST_P(HostContract, SystemJavaHomesAreHandedOutOneByOneUntilNoneIsLeft) {
   EXPECT_EQ(std::string(small.data(), small.size()), std::string(small.size(), 'x'));
 }
 
+TEST_P(HostContract, FinalPathNameFollowsLinksAndNamesOnlyWhatExists) {
+  scene_->AddFolder("real/inner");
+  char buffer[kMaxPath];
+  std::uint32_t length = host().GetFinalPathNameA(scene_->Path("real").c_str(), buffer, kMaxPath);
+  ASSERT_GT(length, 0u);
+  ASSERT_LT(length, kMaxPath);
+  EXPECT_EQ(std::strlen(buffer), length);
+  const std::string real = buffer;
+  const char separator = host().Conventions().separator;
+  EXPECT_EQ(real.substr(real.size() - 5), separator + std::string("real"));
+  std::vector<std::string> sameAsReal = {"real"};
+  if (scene_->AddLink("link", "real")) sameAsReal.push_back("link");
+  for (const std::string& name : sameAsReal) {
+    ASSERT_GT(host().GetFinalPathNameA(scene_->Path(name).c_str(), buffer, kMaxPath), 0u) << name;
+    EXPECT_EQ(std::string(buffer), real) << name;
+    ASSERT_GT(host().GetFinalPathNameA(scene_->Path(name + "/inner").c_str(), buffer, kMaxPath), 0u) << name;
+    EXPECT_EQ(std::string(buffer), real + separator + "inner") << name;
+  }
+  EXPECT_EQ(host().GetFinalPathNameA(scene_->Path("missing").c_str(), buffer, kMaxPath), 0u);
+  // A buffer one byte short: the size needed, and nothing written.
+  std::vector<char> small(real.size() + 8, 'x');
+  auto size = static_cast<std::uint32_t>(real.size());
+  EXPECT_EQ(host().GetFinalPathNameA(scene_->Path("real").c_str(), small.data(), size), size + 1);
+  EXPECT_EQ(std::string(small.data(), small.size()), std::string(small.size(), 'x'));
+}
+
+TEST_P(HostContract, LinksThatGoRoundLeadNowhere) {
+  if (!scene_->AddLink("a", "b") || !scene_->AddLink("b", "a")) GTEST_SKIP() << "this host's tests make no links";
+  char buffer[kMaxPath];
+  EXPECT_EQ(host().GetFinalPathNameA(scene_->Path("a").c_str(), buffer, kMaxPath), 0u);
+}
+
 TEST_P(HostContract, AppendToFileCreatesTheFileAndAppendsToIt) {
   scene_->AddFile("old.txt", "kept\n");
   const struct {

@@ -1,5 +1,5 @@
 // The POSIX host's system runtime homes on a real file system: the `java`
-// commands on PATH, resolved through their links, then the default runtime.
+// commands on PATH, resolved through their links.
 #ifndef _WIN32
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -44,12 +44,12 @@ class PosixHostJavaHome : public ::testing::Test {
   }
   std::string Path(const std::string& relative) const { return (root_ / relative).string(); }
 
-  // Every home handed out for that PATH and default home, in order.
-  std::vector<std::string> Homes(const std::string& searchPath, const std::string& defaultHome = "/nonexistent") {
+  // Every home handed out for that PATH, in order.
+  std::vector<std::string> Homes(const std::string& searchPath) {
     std::vector<std::string> homes;
     char buffer[4096];
     for (std::uint32_t index = 0; index < 100; ++index) {
-      std::uint32_t length = FindSystemJavaHome(searchPath.c_str(), defaultHome.c_str(), index, buffer, sizeof buffer);
+      std::uint32_t length = FindSystemJavaHome(searchPath.c_str(), index, buffer, sizeof buffer);
       if (length == 0) break;
       EXPECT_LT(length, sizeof buffer);
       EXPECT_EQ(std::strlen(buffer), length);
@@ -94,18 +94,11 @@ TEST_F(PosixHostJavaHome, OnlyAbsoluteEntriesCount) {
   EXPECT_EQ(homes, std::vector<std::string>{Path("cwd")});
 }
 
-TEST_F(PosixHostJavaHome, EveryJavaOnPathInOrderThenTheDefaultRuntime) {
+TEST_F(PosixHostJavaHome, EveryJavaOnPathInOrder) {
   File("b/bin/java");
   File("a/bin/java");
-  fs::create_directories(Path("default-java"));
-  EXPECT_EQ(Homes(Path("b/bin") + ":" + Path("a/bin"), Path("default-java")),
-            (std::vector<std::string>{Path("b"), Path("a"), Path("default-java")}));
-  // A default runtime that is not there, or no PATH at all.
-  EXPECT_EQ(Homes(Path("a/bin"), Path("absent")), std::vector<std::string>{Path("a")});
-  EXPECT_EQ(FindSystemJavaHome(nullptr, nullptr, 0, nullptr, 0), 0u);
-  char buffer[512];
-  EXPECT_EQ(FindSystemJavaHome(nullptr, Path("default-java").c_str(), 0, buffer, sizeof buffer),
-            Path("default-java").size());
+  EXPECT_EQ(Homes(Path("b/bin") + ":" + Path("a/bin")), (std::vector<std::string>{Path("b"), Path("a")}));
+  EXPECT_EQ(FindSystemJavaHome(nullptr, 0, nullptr, 0), 0u);  // no PATH at all
 }
 
 TEST_F(PosixHostJavaHome, AHomeThatDoesNotFitGivesTheSizeNeededAndWritesNothing) {
@@ -114,9 +107,9 @@ TEST_F(PosixHostJavaHome, AHomeThatDoesNotFitGivesTheSizeNeededAndWritesNothing)
   char buffer[512];
   std::memset(buffer, '#', sizeof buffer);
   const auto size = static_cast<std::uint32_t>(home.size());  // one short of the terminator
-  EXPECT_EQ(FindSystemJavaHome(Path("jdk/bin").c_str(), nullptr, 0, buffer, size), size + 1);
+  EXPECT_EQ(FindSystemJavaHome(Path("jdk/bin").c_str(), 0, buffer, size), size + 1);
   EXPECT_EQ(buffer[0], '#');
-  EXPECT_EQ(FindSystemJavaHome(Path("jdk/bin").c_str(), nullptr, 0, buffer, size + 1), size);
+  EXPECT_EQ(FindSystemJavaHome(Path("jdk/bin").c_str(), 0, buffer, size + 1), size);
   EXPECT_EQ(std::string(buffer), home);
 }
 

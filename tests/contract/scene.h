@@ -20,6 +20,9 @@ class Scene {
   virtual void AddFile(const std::string& relative, const std::string& contents = "") = 0;
   virtual void AddFolder(const std::string& relative) = 0;
   virtual bool Exists(const std::string& relative) = 0;
+  // A symbolic link at relative to the folder targetRelative; false where a
+  // test cannot make one (Windows needs administrator rights).
+  virtual bool AddLink(const std::string& relative, const std::string& targetRelative) = 0;
   // A file's bytes; empty when it is missing.
   virtual std::string Contents(const std::string& relative) = 0;
   virtual void SetEnv(const std::string& name, const std::string& value) = 0;

@@ -39,6 +39,10 @@ class FakeScene final : public Scene {
   std::string Contents(const std::string& relative) override { return host_.Appended(Path(relative)); }
   void AddFolder(const std::string& relative) override { host_.AddFile(Path(relative), true); }
   bool Exists(const std::string& relative) override { return host_.Exists(Path(relative)); }
+  bool AddLink(const std::string& relative, const std::string& targetRelative) override {
+    host_.AddLink(Path(relative), Path(targetRelative));
+    return true;
+  }
   void SetEnv(const std::string& name, const std::string& value) override { host_.SetEnv(name, value); }
   void UnsetEnv(const std::string& name) override { host_.SetEnv(name, ""); }
   std::string KeyRoot() override { return "Software\\QuenletContract"; }
@@ -102,6 +106,15 @@ class RealScene final : public Scene {
   }
   void AddFolder(const std::string& relative) override { fs::create_directories(root_ / fs::path(relative)); }
   bool Exists(const std::string& relative) override { return fs::exists(root_ / fs::path(relative)); }
+  bool AddLink(const std::string& relative, const std::string& targetRelative) override {
+#ifdef _WIN32
+    (void)relative, (void)targetRelative;
+    return false;
+#else
+    fs::create_directory_symlink(root_ / fs::path(targetRelative), root_ / fs::path(relative));
+    return true;
+#endif
+  }
   std::string Contents(const std::string& relative) override {
     std::ifstream file(root_ / fs::path(relative), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());

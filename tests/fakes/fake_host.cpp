@@ -86,14 +86,24 @@ void FakeHost::SetValueDword(const std::string& keyPath, const std::string& name
 void FakeHost::AddFile(const std::string& path, bool folder) {
   std::string parent = Parent(path);
   if (!parent.empty() && !Exists(parent)) AddFile(parent, true);
-  if (!Exists(path)) entries_.push_back({path, folder});
+  if (!Exists(path)) AddEntry(path, folder);
+}
+
+void FakeHost::AddLink(const std::string& path, const std::string& target) {
+  const Entry* to = Find(target);
+  AddFile(path, to != nullptr && to->folder);
+  links_[Upper(path)] = target;
+}
+
+void FakeHost::AddEntry(const std::string& path, bool folder) {
+  entry_index_[Upper(path)] = entries_.size();
+  children_[Upper(Parent(path))].push_back(entries_.size());
+  entries_.push_back({path, folder});
 }
 
 const FakeHost::Entry* FakeHost::Find(const std::string& path) const {
-  for (const Entry& entry : entries_) {
-    if (Upper(entry.path) == Upper(path)) return &entry;
-  }
-  return nullptr;
+  auto it = entry_index_.find(Upper(path));
+  return it != entry_index_.end() ? &entries_[it->second] : nullptr;
 }
 
 bool FakeHost::Exists(const std::string& path) const { return Find(path) != nullptr; }
@@ -227,9 +237,10 @@ SearchHandle FakeHost::FindFirstFileA(const char* pattern, FindData* data) {
   std::string folder = at == std::string::npos ? std::string() : text.substr(0, at);
   std::string last = at == std::string::npos ? text : text.substr(at + 1);
   Search search;
-  if (!Fails("FindFirstFileA")) {
-    for (const Entry& entry : entries_) {
-      if (Upper(Parent(entry.path)) != Upper(folder)) continue;
+  auto children = children_.find(Upper(folder));
+  if (!Fails("FindFirstFileA") && children != children_.end()) {
+    for (size_t index : children->second) {
+      const Entry& entry = entries_[index];
       std::string name = at == std::string::npos ? entry.path : entry.path.substr(folder.size() + 1);
       if (Matches(last.c_str(), name.c_str()) && name.size() < kMaxPath) {
         search.names.push_back(name);
@@ -311,7 +322,7 @@ int FakeHost::CreateDirectoryA(const char* path) {
   if (Fails("CreateDirectoryA") || Exists(path)) return 0;
   std::string parent = Parent(path);
   if (!parent.empty() && !Exists(parent)) return 0;
-  entries_.push_back({path, true});
+  AddEntry(path, true);
   created_.push_back(path);
   return 1;
 }
@@ -366,6 +377,41 @@ std::uint32_t FakeHost::GetSystemJavaHome(std::uint32_t index, char* buffer, std
       result = length + 1;
     } else {
       std::memcpy(buffer, home.c_str(), length + 1);
+      result = length;
+    }
+  }
+  Record(line + " = " + std::to_string(result));
+  return result;
+}
+
+// Follows the first link on the way, element by element from the left, and
+// starts again from its target; 40 links in a row count as a loop.
+std::uint32_t FakeHost::GetFinalPathNameA(const char* path, char* buffer, std::uint32_t size) {
+  std::string line = "GetFinalPathNameA(" + Quoted(path) + ", " + std::to_string(size) + ")";
+  std::string current = path;
+  bool resolved = !Fails("GetFinalPathNameA");
+  for (int hops = 0; resolved;) {
+    bool followed = false;
+    for (size_t end = current.find(conventions_->separator, 1);; end = current.find(conventions_->separator, end + 1)) {
+      std::string prefix = current.substr(0, end);
+      auto link = links_.find(Upper(prefix));
+      if (link != links_.end()) {
+        current = link->second + (end == std::string::npos ? std::string() : current.substr(end));
+        followed = true;
+        break;
+      }
+      if (end == std::string::npos) break;
+    }
+    if (!followed) break;
+    if (++hops > 40) resolved = false;
+  }
+  std::uint32_t result = 0;
+  if (resolved && Exists(current)) {
+    auto length = static_cast<std::uint32_t>(current.size());
+    if (length >= size) {
+      result = length + 1;
+    } else {
+      std::memcpy(buffer, current.c_str(), length + 1);
       result = length;
     }
   }

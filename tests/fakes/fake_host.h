@@ -29,6 +29,9 @@ class FakeHost : public HostServices {
   // A file (or, with folder, a folder) and its parent folders. Entries are
   // listed by a search in the order they were added.
   void AddFile(const std::string& path, bool folder = false);
+  // A symbolic link at path to target, a full path; GetFinalPathNameA follows
+  // it. It lists as a folder when target is one at the time it is added.
+  void AddLink(const std::string& path, const std::string& target);
   void SetEnv(const std::string& name, const std::string& value) { env_[name] = value; }
   // The next home GetSystemJavaHome hands out, with the PATH entry it came from.
   void AddSystemJavaHome(const std::string& home, const std::string& origin = "") {
@@ -92,6 +95,7 @@ class FakeHost : public HostServices {
   int MultiByteToWideChar(const char* bytes, int length, char16_t* wide, int wideSize) override;
   std::uint32_t GetSystemJavaHome(std::uint32_t index, char* buffer, std::uint32_t size,
                                   std::string* origin) override;
+  std::uint32_t GetFinalPathNameA(const char* path, char* buffer, std::uint32_t size) override;
   const char* GetCommandLineUtf8() override;
   int IsDBCSLeadByte(unsigned char byte) override;
   std::string LoadLibraryError() override;
@@ -111,6 +115,7 @@ class FakeHost : public HostServices {
 
   bool Fails(const std::string& operation);
   const Entry* Find(const std::string& path) const;  // the entry of that path, any case
+  void AddEntry(const std::string& path, bool folder);
   void Record(const std::string& line) { calls_.push_back(line); }
   std::string KeyName(RegKey key) const;
   std::string Parent(const std::string& path) const;
@@ -121,8 +126,13 @@ class FakeHost : public HostServices {
   std::map<std::string, std::map<std::string, std::string>> values_;  // upper-cased key, upper-cased name
   std::map<std::string, std::map<std::string, std::uint32_t>> value_types_;
   std::vector<Entry> entries_;
+  // Upper-cased path -> its entry; upper-cased folder -> its entries in the
+  // order added. Lookups stay cheap when a test (or a fuzz input) adds many.
+  std::map<std::string, size_t> entry_index_;
+  std::map<std::string, std::vector<size_t>> children_;
   std::map<std::string, std::string> env_;
   std::vector<std::pair<std::string, std::string>> system_homes_;  // home, origin
+  std::map<std::string, std::string> links_;                       // upper-cased path -> target
   std::map<std::string, Module> modules_;
   std::map<std::pair<Module, std::string>, ProcAddress> procs_;
   std::string command_line_;

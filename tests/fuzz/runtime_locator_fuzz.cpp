@@ -56,10 +56,19 @@ struct Failure {
 
 }  // namespace
 
+// The POSIX table without its runtime folders: the model below knows the
+// homes on PATH, not yet the folders searched after them.
+quenlet::PathConventions PosixWithoutFolders() {
+  quenlet::PathConventions conventions = quenlet::kPosixConventions;
+  conventions.runtimeFolders = nullptr;
+  return conventions;
+}
+const quenlet::PathConventions kPosixModelled = PosixWithoutFolders();
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   FuzzedDataProvider input(data, size);
   const quenlet::PathConventions* tables[] = {&quenlet::kWin32Conventions, &quenlet::kWin64Conventions,
-                                              &quenlet::kPosixConventions};
+                                              &kPosixModelled};
   const quenlet::PathConventions& conventions = *tables[input.ConsumeIntegralInRange(0, 2)];
   const char sep = conventions.separator;
   std::uint32_t bufferSize =
@@ -96,9 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
 
   // The registry, JAVA_HOME and the runtimes below it.
   std::string version = Bytes(input, 16, 4, 12, false);
-  std::string runtimeLib = Bytes(input, 300, 300, 1000000, false);
+  std::string runtimeLib = Bytes(input, 300, 300, 70000, false);
   std::string versionKey = std::string(kJavaKey) + "\\" + CString(version);
-  std::string home = Bytes(input, 40, 300, 10000, true);
+  std::string home = Bytes(input, 40, 300, 600, true);
   std::uint8_t homeFiles = input.ConsumeIntegral<std::uint8_t>();
   std::vector<std::string> homeRuntimes = layouts(home, conventions.homeRuntimes);
   std::uint8_t bundledFiles = input.ConsumeIntegral<std::uint8_t>();
@@ -108,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   std::vector<std::string> systemHomes;
   std::vector<std::uint8_t> systemFiles;
   for (int i = 0; i < systemCount; ++i) {
-    systemHomes.push_back(Bytes(input, 40, 300, 10000, true));
+    systemHomes.push_back(Bytes(input, 40, 300, 600, true));
     systemFiles.push_back(input.ConsumeIntegral<std::uint8_t>());
   }
   Failure system;
@@ -190,8 +199,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     }
   }
   std::uint32_t capacity = std::min<std::uint32_t>(bufferSize, quenlet::kMaxPath);
-  if (!done && (homeFiles & 1) != 0 && !home.empty() && !env.Next() && home.size() < capacity) {
-    done = takeFirst(homeRuntimes);
+  // JAVA_HOME in double quotes names the folder between them.
+  std::string unquoted = home;
+  if (home.size() >= 2 && home.front() == '"' && home.back() == '"') unquoted = home.substr(1, home.size() - 2);
+  if (!done && (homeFiles & 1) != 0 && !home.empty() && !env.Next() && !unquoted.empty() &&
+      unquoted.size() < capacity) {
+    done = takeFirst(layouts(unquoted, conventions.homeRuntimes));
   }
   // An empty home is no home: the host ends its list there. A home that does
   // not fit a path buffer is passed over, and one given again is not tried again.

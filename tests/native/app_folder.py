@@ -14,16 +14,44 @@ LAUNCHER = RUNTIME = JARS = None
 TIMEOUT = 120
 # A sanitizer build keeps its settings in the launcher's environment.
 SANITIZER_VARIABLES = ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS")
-# The distribution's default runtime, which the launcher uses when it finds
-# no other; the machine's own, so tests cannot take it away.
-DEFAULT_JAVA_HOME = "/usr/lib/jvm/default-java"
+# The folders whose subfolders the native launcher takes for runtime homes
+# (default-java among them), as its build's table lists them. The launcher
+# runs where they are empty (see without_system_runtimes), so the machine's
+# own runtimes play no part in a test and nothing is written below /usr.
+SYSTEM_RUNTIME_FOLDERS = ("/usr/lib/jvm", "/usr/lib64/jvm", "/usr/java", "/usr/local/java", "/opt/java")
+# By absolute names: the launcher's PATH is the test's.
+_UNSHARE, _MOUNT, _SH = (shutil.which(tool) or tool for tool in ("unshare", "mount", "sh"))
+_HIDE_SCRIPT = "".join('if [ -d %s ]; then %s -t tmpfs none %s || exit 97; fi; ' % (f, _MOUNT, f)
+                       for f in SYSTEM_RUNTIME_FOLDERS) + 'exec "$@"'
+_HIDE_PREFIX = [_UNSHARE, "--mount", "--propagation", "private", _SH, "-c", _HIDE_SCRIPT, "sh"]
+_can_hide = None
+
+
+def can_hide_system_runtimes():
+    """Whether commands can run in a private mount namespace (root and
+    unshare(1)), where an empty tmpfs covers each system runtime folder."""
+    global _can_hide
+    if _can_hide is None:
+        _can_hide = (os.geteuid() == 0 and os.path.isabs(_UNSHARE) and
+                     subprocess.run(_HIDE_PREFIX + ["/bin/true"], capture_output=True).returncode == 0)
+    return _can_hide
+
+
+def without_system_runtimes(command):
+    """command, run where the system runtime folders are empty when that can
+    be arranged; else command as it is."""
+    return _HIDE_PREFIX + list(command) if can_hide_system_runtimes() else list(command)
 
 
 def require_no_default_runtime(test):
     """Skips a test (or subtest) that needs the launcher to find no runtime at
-    all, on a machine whose default runtime the launcher would fall back on."""
-    if os.path.isdir(DEFAULT_JAVA_HOME):
-        test.skipTest(DEFAULT_JAVA_HOME + " exists and would be used")
+    all, on a machine whose runtime folders the launcher would find a runtime
+    in and that cannot be hidden from it."""
+    if can_hide_system_runtimes():
+        return
+    for folder in SYSTEM_RUNTIME_FOLDERS:
+        if os.path.isdir(folder) and os.listdir(folder):
+            test.skipTest(folder + " holds runtimes the launcher would use, and cannot be hidden without root")
 
 
 # With QUENLET_TEST_TRACE set, every run writes a launch trace, and the trace
@@ -112,7 +140,7 @@ class App:
                 os.remove(trace)
         if os.path.exists(self.report):
             os.remove(self.report)
-        result = subprocess.run([self.exe, *args], env=env, cwd=self.root, stdout=subprocess.PIPE, stderr=stderr,
+        result = subprocess.run(without_system_runtimes([self.exe, *args]), env=env, cwd=self.root, stdout=subprocess.PIPE, stderr=stderr,
                                 pass_fds=pass_fds, timeout=TIMEOUT)
         if trace is not None:
             check_trace(trace)

@@ -91,7 +91,7 @@ def main(screenshot):
         env = app.environment(path=tools, extra_env={"DISPLAY": display, "NO_AT_BRIDGE": "1", "HOME": root})
         stderr_path = os.path.join(root, "stderr.txt")
         with open(stderr_path, "wb") as stderr:
-            launcher = subprocess.Popen([app.exe], env=env, cwd=root, stdout=subprocess.DEVNULL, stderr=stderr,
+            launcher = subprocess.Popen(app_folder.without_system_runtimes([app.exe]), env=env, cwd=root, stdout=subprocess.DEVNULL, stderr=stderr,
                                         start_new_session=True)
 
         def dialog_window():

@@ -197,6 +197,78 @@ class SystemRuntime(LauncherTest):
                 self.assertEqual(report["java.home"], os.path.realpath(RUNTIME))
 
 
+class RuntimeFolders(LauncherTest):
+    """With PATH holding no java and nothing else to find: the runtimes that
+    users' tools keep below $HOME (a temporary folder here), as a launch from
+    a desktop menu must find them."""
+
+    def setUp(self):
+        super().setUp()
+        self.home = os.path.join(self.tmp, "home")
+        self.app.add_jar("lib", "good")
+
+    def link_home(self, relative):
+        """A runtime home at $HOME/relative: a link to the test's runtime."""
+        path = os.path.join(self.home, relative)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        os.symlink(RUNTIME, path)
+        return path
+
+    def copy_home(self, relative, version):
+        """A home of its own with a release file of that version, its lib/ a
+        link to the test's runtime's."""
+        path = os.path.join(self.home, relative)
+        os.makedirs(path)
+        with open(os.path.join(path, "release"), "w") as f:
+            f.write('IMPLEMENTOR="test"\nJAVA_VERSION="%s"\n' % version)
+        os.symlink(os.path.join(RUNTIME, "lib"), os.path.join(path, "lib"))
+        return path
+
+    def run_traced(self):
+        trace = os.path.join(self.tmp, "trace.txt")
+        if os.path.exists(trace):
+            os.remove(trace)
+        report = self.assertRan(self.app.run(extra_env={"HOME": self.home, "QUENLET_TRACE": trace}))
+        return report, app_folder.check_trace(trace)
+
+    def test_each_tools_folder(self):
+        cases = [
+            # SDKMAN's current comes before the distribution's default, so
+            # it needs no hidden system folders.
+            ("SDKMAN's current", ".sdkman/candidates/java/current", False),
+            ("asdf", ".asdf/installs/java/temurin-17.0.9+9", True),
+            ("~/.jdks", ".jdks/jbr-17.0.9", True),
+        ]
+        for name, relative, needs_hiding in cases:
+            with self.subTest(name):
+                if needs_hiding:
+                    app_folder.require_no_default_runtime(self)
+                shutil.rmtree(self.home, ignore_errors=True)
+                if relative.endswith("current"):
+                    self.link_home(".sdkman/candidates/java/17.0.9-tem")
+                    os.symlink("17.0.9-tem", os.path.join(self.home, relative))
+                else:
+                    self.link_home(relative)
+                report, lines = self.run_traced()
+                self.assertEqual(report["java.home"], os.path.realpath(RUNTIME))
+                taken = [line for line in lines if line.endswith(": taken")]
+                self.assertEqual(len(taken), 1, lines)
+                self.assertIn('system runtime "%s/lib/server/libjvm.so"' % os.path.realpath(RUNTIME), taken[0])
+                homes = [line for line in lines if " system runtime: home " in line]
+                self.assertIn(os.path.join(self.home, relative), homes[-1])
+
+    def test_the_newest_of_two_homes(self):
+        app_folder.require_no_default_runtime(self)
+        # asdf's folder is searched before ~/.jdks: only the versions put
+        # the newer one first.
+        self.copy_home(".asdf/installs/java/old", "11.0.2")
+        newer = self.copy_home(".jdks/newer", "17.0.99")
+        _, lines = self.run_traced()
+        taken = [line for line in lines if line.endswith(": taken")]
+        self.assertEqual(len(taken), 1, lines)
+        self.assertIn('system runtime "%s/lib/server/libjvm.so": taken' % newer, taken[0])
+
+
 def foreign_elf_header(kind):
     """The first 64 bytes of an ELF library this process cannot load: of the
     other class ("class") or of another machine ("machine"). It is never

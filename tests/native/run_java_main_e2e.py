@@ -18,7 +18,7 @@ import tempfile
 import time
 import unittest
 
-from app_folder import require_no_default_runtime
+from app_folder import require_no_default_runtime, without_system_runtimes
 
 DRIVER = ""
 CLASSES = ""
@@ -77,7 +77,7 @@ class RunJavaMainTest(unittest.TestCase):
         # A sanitizer build keeps its settings (see the asan preset).
         env.update({k: v for k, v in os.environ.items() if k in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS")})
         command = [driver, main_class, CLASSES if class_path is None else class_path, str(heap)] + list(arguments)
-        completed = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env,
+        completed = subprocess.run(without_system_runtimes(command), stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env,
                                    cwd=self.work, timeout=60)
         self.assertEqual(completed.returncode, 0, completed.stderr)
         return Outcome(completed, os.path.dirname(driver))

@@ -244,6 +244,78 @@ TEST_F(RuntimeLocator, JavaHomeIsUsedVerbatim) {
   EXPECT_TRUE(Called("FindFirstFileA(\"C:\\jdk\\\\bin\\client\\jvm.dll\") = invalid"));
 }
 
+// JAVA_HOME set with its double quotes names the folder between them; the
+// length rule applies to that folder. Any other quote is kept, and names no file.
+// The four win32 layouts below base, in the order tested.
+std::vector<std::string> AllLayouts(const std::string& base) {
+  return {base + "\\jre\\bin\\client\\jvm.dll", base + "\\bin\\client\\jvm.dll",
+          base + "\\jre\\bin\\server\\jvm.dll", base + "\\bin\\server\\jvm.dll"};
+}
+
+struct QuotedHomeCase {
+  const char* name;
+  std::string value;
+  std::string found;                // empty: nothing found
+  std::vector<std::string> tested;  // the candidates tested, in order
+};
+
+class QuotedJavaHome : public RuntimeLocator, public ::testing::WithParamInterface<QuotedHomeCase> {};
+
+TEST_P(QuotedJavaHome, QuotesAroundTheWholeValueAreDropped) {
+  const QuotedHomeCase& c = GetParam();
+  host_.SetEnv("JAVA_HOME", c.value);
+  host_.AddFile(kHomeBin);
+  host_.AddFile(FolderOfLength(240) + "\\bin\\client\\jvm.dll");
+  host_.AddFile("C:\\j\"dk\\bin\\client\\jvm.dll");  // a folder whose name holds a quote
+  EXPECT_EQ(Find(), c.found.empty() ? 0 : 1);
+  if (!c.found.empty()) {
+    EXPECT_EQ(Found(), c.found);
+  }
+  std::vector<std::string> tested;
+  for (const std::string& call : host_.Calls()) {
+    if (call.rfind("FindFirstFileA(", 0) == 0 && call.find("C:\\App") == std::string::npos) {
+      tested.push_back(call.substr(16, call.rfind("\")") - 16));
+    }
+  }
+  EXPECT_EQ(tested, c.tested);
+  // Read with room for the quotes: the size needed when even that is too small.
+  size_t read = c.value.size() < 262 ? c.value.size() : c.value.size() + 1;
+  EXPECT_TRUE(Called("GetEnvironmentVariableA(\"JAVA_HOME\", 262) = " + std::to_string(read)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, QuotedJavaHome,
+    ::testing::Values(
+        QuotedHomeCase{"Quoted", "\"C:\\jdk\"", kHomeBin, {kHomeJre, kHomeBin}},
+        QuotedHomeCase{"QuotedWithTrailingSeparator", "\"C:\\jdk\\\"", "", AllLayouts("C:\\jdk\\")},
+        QuotedHomeCase{"LoneQuote", "\"", "", AllLayouts("\"")},
+        QuotedHomeCase{"EmptyBetweenQuotes", "\"\"", "", {}},
+        QuotedHomeCase{"OnlyLeadingQuote", "\"C:\\jdk", "", AllLayouts("\"C:\\jdk")},
+        QuotedHomeCase{"QuoteInside", "C:\\j\"dk", "C:\\j\"dk\\bin\\client\\jvm.dll",
+                       {"C:\\j\"dk\\jre\\bin\\client\\jvm.dll", "C:\\j\"dk\\bin\\client\\jvm.dll"}},
+        // 240 characters between the quotes: the second layout still fits
+        // 259, as it does for the same folder unquoted.
+        QuotedHomeCase{"Quoted240", "\"" + FolderOfLength(240) + "\"", FolderOfLength(240) + "\\bin\\client\\jvm.dll",
+                       {FolderOfLength(240) + "\\bin\\client\\jvm.dll"}},
+        // 259 between the quotes is read whole; no layout fits below it.
+        QuotedHomeCase{"Quoted259", "\"" + FolderOfLength(259) + "\"", "", {}},
+        // 260 between them is too long, as 260 unquoted is.
+        QuotedHomeCase{"Quoted260", "\"" + FolderOfLength(260) + "\"", "", {}},
+        QuotedHomeCase{"Unquoted260", FolderOfLength(260), "", {}}),
+    [](const ::testing::TestParamInfo<QuotedHomeCase>& info) { return info.param.name; });
+
+TEST_F(RuntimeLocator, QuotedJavaHomeIsTraced) {
+  host_.AddFile("C:\\logs", true);
+  host_.SetEnv("QUENLET_TRACE", "C:\\logs\\t");
+  host_.SetEnv("JAVA_HOME", "\"C:\\jdk\"");
+  host_.AddFile(kHomeBin);
+  Trace trace(host_);
+  ASSERT_EQ(FindJavaRuntime(host_, buffer_, kMaxPath, &trace), 1);
+  std::string text = host_.Appended("C:\\logs\\t");
+  EXPECT_NE(text.find(" JAVA_HOME runtime: JAVA_HOME in double quotes, taken without them\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(" JAVA_HOME runtime \"C:\\jdk\\bin\\client\\jvm.dll\": taken\n"), std::string::npos) << text;
+}
+
 TEST_F(RuntimeLocator, NothingFoundWithoutJavaHome) {
   EXPECT_EQ(Find(), 0);
   host_.SetEnv("JAVA_HOME", "");
@@ -391,7 +463,8 @@ INSTANTIATE_TEST_SUITE_P(
                          "/usr/lib/jvm/a/jre/lib/" + kArch + "/server/libjvm.so",
                          "/usr/lib/jvm/a/lib/" + kArch + "/server/libjvm.so", "/usr/lib/jvm/b/jre/lib/server/libjvm.so",
                          "/usr/lib/jvm/b/lib/server/libjvm.so", "/usr/lib/jvm/b/jre/lib/" + kArch + "/server/libjvm.so",
-                         "/usr/lib/jvm/b/lib/" + kArch + "/server/libjvm.so"}}),
+                         "/usr/lib/jvm/b/lib/" + kArch + "/server/libjvm.so", "/usr/lib/jvm/*", "/usr/lib64/jvm/*",
+                         "/usr/java/*", "/usr/local/java/*", "/opt/java/*"}}),
     [](const ::testing::TestParamInfo<SearchOrderCase>& info) { return info.param.name; });
 
 TEST(JdkArchitecture, IsThisBuildsOwn) {
@@ -626,8 +699,8 @@ TEST_F(SystemRuntime, NothingFoundWhenTheHostHasNoHomeOrFails) {
   EXPECT_EQ(Find(), 0);
   EXPECT_EQ(Asked(), std::vector<std::string>{"GetSystemJavaHome(0, 260) = 0"});
 
-  host_.AddSystemJavaHome("/usr/lib/jvm/jdk");
-  host_.AddFile("/usr/lib/jvm/jdk/lib/server/libjvm.so");
+  host_.AddSystemJavaHome("/srv/jdk");
+  host_.AddFile("/srv/jdk/lib/server/libjvm.so");
   host_.FailCall("GetSystemJavaHome");
   EXPECT_EQ(Find(), 0);
 }

@@ -1,5 +1,5 @@
-// Versions from the names of installers' registry keys: the numbers parsed,
-// and the order that puts the newest runtime first.
+// Versions from the names of installers' registry keys and from runtimes'
+// release files: the numbers parsed, and the order that puts the newest first.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -63,6 +63,29 @@ TEST(RuntimeVersion, ComparedFieldByFieldAsNumbers) {
     EXPECT_EQ(CompareRuntimeVersions(ParseRuntimeVersion(c.left), ParseRuntimeVersion(c.right)), 0)
         << c.left << " = " << c.right;
   }
+}
+
+TEST(RuntimeVersion, JavaVersionOfAReleaseFile) {
+  const struct {
+    const char* name;
+    std::string release;
+    Fields fields;
+  } cases[] = {
+      {"Quoted", "IMPLEMENTOR=\"Eclipse Adoptium\"\nJAVA_VERSION=\"17.0.9\"\n", {17, 0, 9}},
+      {"Unquoted", "JAVA_VERSION=21.0.1", {21, 0, 1}},
+      {"OldScheme", "JAVA_VERSION=\"1.8.0_392\"", {8, 0, 392}},
+      {"WindowsLineEnds", "A=1\r\nJAVA_VERSION=\"11.0.2\"\r\nB=2\r\n", {11, 0, 2}},
+      {"DateFirst", "JAVA_VERSION_DATE=\"2023-10-17\"\nJAVA_VERSION=\"17.0.9\"", {17, 0, 9}},
+      {"Huge", "JAVA_VERSION=\"99999999999999999999.1\"", {UINT32_MAX, 1}},
+      {"OddText", "JAVA_VERSION=\"ea-22-beta+3\"", {22, 3}},
+      {"FirstLineCounts", "JAVA_VERSION=\"17\"\nJAVA_VERSION=\"21\"", {17}},
+      {"Empty", "", {}},
+      {"NoJavaVersion", "IMPLEMENTOR=\"x\"\nJAVA_RUNTIME_VERSION=\"17.0.9+9\"\n", {}},
+      {"NoNumber", "JAVA_VERSION=\"unknown\"", {}},
+      {"Indented", " JAVA_VERSION=\"17\"", {}},
+      {"ZeroBytes", std::string("\0\0JAVA_VERSION=17", 17), {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseReleaseVersion(c.release), c.fields) << c.name;
 }
 
 }  // namespace

@@ -105,6 +105,11 @@ jint CallVfprintf(void* hook, std::FILE* stream, const char* format, ...) {
 
 }  // namespace
 
+void FakeJvm::Say(const std::vector<std::pair<std::FILE*, std::string>>& sayings) {
+  if (hooks_.count("vfprintf") == 0) return;
+  for (const auto& saying : sayings) CallVfprintf(hooks_["vfprintf"], saying.first, "%s", saying.second.c_str());
+}
+
 jint JNICALL FakeCreateJavaVM(JavaVM** vm, void** env, void* args) {
   if (current_jvm == nullptr) {
     ADD_FAILURE() << "JNI_CreateJavaVM with no FakeJvm";
@@ -131,9 +136,7 @@ jint JNICALL FakeCreateJavaVM(JavaVM** vm, void** env, void* args) {
   }
   line += "], " + std::to_string(initArgs->ignoreUnrecognized) + ")";
   if (jvm.created_) ADD_FAILURE() << "a second VM created";
-  for (const auto& saying : jvm.sayings_) {
-    if (jvm.hooks_.count("vfprintf") != 0) CallVfprintf(jvm.hooks_["vfprintf"], saying.first, "%s", saying.second.c_str());
-  }
+  jvm.Say(jvm.sayings_);
   if (jvm.aborts_ && jvm.hooks_.count("abort") != 0) {
     reinterpret_cast<AbortHook>(jvm.hooks_["abort"])();
     jvm.Record(line + " = " + std::to_string(JNI_ERR) + " after the abort hook returned");
@@ -236,6 +239,7 @@ void JNICALL FakeJvm::CallStaticVoidMethodV(JNIEnv*, jclass type, jmethodID meth
   jvm.Record("CallStaticVoidMethod(" + jvm.Name(type) + ", " + (method == kMainMethod ? "main" : "bad-method") +
              ", " + jvm.Name(array) + ")");
   jvm.main_called_ = true;
+  jvm.Say(jvm.main_sayings_);
   jvm.pending_ = jvm.throws_;
   jvm.main_arguments_.clear();
   Object* target = jvm.Find(array);

@@ -38,6 +38,8 @@ class FakeJvm {
   // While it starts, the VM prints text through its vfprintf hook ("%s") to
   // stream, in the order given, before it succeeds or fails.
   void SayWhileStarting(std::FILE* stream, const std::string& text) { sayings_.push_back({stream, text}); }
+  // The same from main, while the application runs.
+  void SayFromMain(std::FILE* stream, const std::string& text) { main_sayings_.push_back({stream, text}); }
   // Then it calls its abort hook (and, when that returns, fails to start).
   void AbortWhileStarting() { aborts_ = true; }
 
@@ -76,6 +78,7 @@ class FakeJvm {
   static jint JNICALL DestroyJavaVM(JavaVM* vm);
 
   bool Fails(Step step);
+  void Say(const std::vector<std::pair<std::FILE*, std::string>>& sayings);
   void Record(const std::string& line);
   jobject NewObject(const Object& object);
   Object* Find(jobject handle);
@@ -99,6 +102,7 @@ class FakeJvm {
   std::vector<std::string> options_;
   std::map<std::string, void*> hooks_;
   std::vector<std::pair<std::FILE*, std::string>> sayings_;
+  std::vector<std::pair<std::FILE*, std::string>> main_sayings_;
   bool aborts_ = false;
   std::vector<std::u16string> new_strings_;
   std::vector<std::u16string> main_arguments_;

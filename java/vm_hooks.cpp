@@ -14,7 +14,7 @@ enum Phase { kIdle, kStarting, kRunning };
 // thread before JNI_CreateJavaVM, and only read by the hooks afterwards.
 struct HookState {
   HostServices* host = nullptr;
-  Trace* trace = nullptr;
+  std::atomic<Trace*> trace{nullptr};  // null once the launcher is done with the VM
   const VmOutput* output = nullptr;
   void (*startFailed)(HostServices& host, Trace* trace) = nullptr;
   std::atomic<int> phase{kIdle};
@@ -25,10 +25,11 @@ struct HookState {
 HookState hooks;
 
 void TraceKeptText() {
-  if (hooks.trace == nullptr) return;
+  Trace* trace = hooks.trace.load();
+  if (trace == nullptr) return;
   char text[KeptText::kKeptBytes];
   std::size_t size = hooks.kept.CopyTo(text);
-  hooks.trace->QuotedLines("vm ", text, size);
+  trace->QuotedLines("vm ", text, size);
 }
 
 }  // namespace
@@ -83,7 +84,7 @@ void BeginVmStart(HostServices& host, Trace* trace, const VmOutput& output,
                   void (*startFailed)(HostServices& host, Trace* trace)) {
   hooks.kept.Clear();
   hooks.host = &host;
-  hooks.trace = trace;
+  hooks.trace.store(trace);
   hooks.output = &output;
   hooks.startFailed = startFailed;
   hooks.aborting.store(0);
@@ -96,7 +97,7 @@ void EndVmStart() {
 }
 
 void ForgetVmStart() {
-  hooks.trace = nullptr;
+  hooks.trace.store(nullptr);
   hooks.phase.store(kIdle);
 }
 
@@ -115,10 +116,11 @@ jint JNICALL VmVfprintfHook(std::FILE* stream, const char* format, va_list args)
   if (length <= 0) return result;
   const std::size_t kept = whole ? static_cast<std::size_t>(length) : sizeof text - 1;
   const int phase = hooks.phase.load();
+  Trace* trace = hooks.trace.load();
   if (phase == kStarting) {
     hooks.kept.Append(text, kept);
-  } else if (phase == kRunning && hooks.trace != nullptr) {
-    hooks.trace->QuotedLines("vm ", text, kept);
+  } else if (phase == kRunning && trace != nullptr) {
+    trace->QuotedLines("vm ", text, kept);
   }
   return result;
 }
@@ -131,10 +133,11 @@ void JNICALL VmAbortHook() {
   if (hooks.phase.load() != kStarting) return;
   // A second thread giving up at the same time leaves the report to the first.
   if (hooks.aborting.exchange(1) != 0) return;
+  Trace* trace = hooks.trace.load();
   TraceKeptText();
-  if (hooks.trace != nullptr) hooks.trace->Line("the VM ended its start (abort hook)");
-  hooks.startFailed(*hooks.host, hooks.trace);
-  if (hooks.trace != nullptr) hooks.trace->Line("exit status 0");
+  if (trace != nullptr) trace->Line("the VM ended its start (abort hook)");
+  hooks.startFailed(*hooks.host, trace);
+  if (trace != nullptr) trace->Line("exit status 0");
   hooks.output->end(0);
 }
 

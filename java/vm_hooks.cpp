@@ -34,10 +34,9 @@ void TraceKeptText() {
 
 }  // namespace
 
-void KeptText::Clear() {
-  end_.store(0, std::memory_order_relaxed);
-  for (std::atomic<std::uint32_t>& slot : slots_) slot.store(0, std::memory_order_relaxed);
-}
+// The stream goes on where it was: the slots of earlier bytes hold older laps
+// than the new bytes' places, so they are neither kept nor copied.
+void KeptText::Clear() { begin_.store(end_.load()); }
 
 void KeptText::Store(std::atomic<std::uint32_t>& slot, std::uint32_t position, unsigned char byte) {
   const std::uint32_t lap = Lap(position);
@@ -68,7 +67,8 @@ std::uint32_t KeptText::Append(const char* bytes, std::size_t size) {
 
 std::size_t KeptText::CopyTo(char* buffer) const {
   const std::uint32_t end = end_.load(std::memory_order_acquire);
-  const std::uint32_t count = end < kKeptBytes ? end : static_cast<std::uint32_t>(kKeptBytes);
+  const std::uint32_t written = end - begin_.load();
+  const std::uint32_t count = written < kKeptBytes ? written : static_cast<std::uint32_t>(kKeptBytes);
   std::size_t copied = 0;
   for (std::uint32_t i = 0; i < count; ++i) {
     std::uint32_t position = end - count + i;

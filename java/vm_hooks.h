@@ -29,6 +29,7 @@ class KeptText {
 
   constexpr KeptText() = default;
 
+  // Starts a new stream: the text kept so far is dropped.
   void Clear();
   // Appends the bytes (a longer text keeps only its last kKeptBytes). Returns
   // where they start in the stream, counted modulo 2^32.
@@ -46,6 +47,7 @@ class KeptText {
   static void Store(std::atomic<std::uint32_t>& slot, std::uint32_t position, unsigned char byte);
   static std::uint32_t Lap(std::uint32_t position) { return (position / kKeptBytes) & kLapMask; }
 
+  std::atomic<std::uint32_t> begin_{0};  // where the stream starts since Clear
   std::atomic<std::uint32_t> end_{0};
   std::atomic<std::uint32_t> slots_[kKeptBytes] = {};
 };

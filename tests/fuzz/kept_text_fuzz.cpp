@@ -45,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   }
 
   kept.Clear();
+  const std::uint32_t base = kept.Append(nullptr, 0);  // the stream goes on from earlier inputs
   auto writer = [](std::vector<Write>* list) {
     for (Write& write : *list) write.start = kept.Append(write.bytes.data(), write.bytes.size());
   };
@@ -57,12 +58,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   std::vector<Write> all(writes[0]);
   all.insert(all.end(), writes[1].begin(), writes[1].end());
   // An empty write shares its place with the next one: it goes first.
-  std::sort(all.begin(), all.end(), [](const Write& a, const Write& b) {
-    return a.start != b.start ? a.start < b.start : a.bytes.size() < b.bytes.size();
+  std::sort(all.begin(), all.end(), [base](const Write& a, const Write& b) {
+    std::uint32_t at = a.start - base, bt = b.start - base;  // places modulo 2^32
+    return at != bt ? at < bt : a.bytes.size() < b.bytes.size();
   });
   std::string stream;
   for (const Write& write : all) {
-    Check(write.start == stream.size());
+    Check(static_cast<std::uint32_t>(write.start - base) == stream.size());
     stream += write.bytes.size() > kKept ? write.bytes.substr(write.bytes.size() - kKept) : write.bytes;
   }
   std::string expected = stream.size() > kKept ? stream.substr(stream.size() - kKept) : stream;

@@ -1,5 +1,7 @@
 #include "java/vm_hooks.h"
 
+#include <new>
+
 namespace quenlet {
 namespace {
 
@@ -11,7 +13,8 @@ enum Phase { kIdle, kStarting, kRunning };
 
 // The hooks' state. The VM calls its hooks with no pointer of the caller's, so
 // what they need is this one object per process: filled on the launcher's
-// thread before JNI_CreateJavaVM, and only read by the hooks afterwards.
+// thread before JNI_CreateJavaVM, and only read by the hooks afterwards (but
+// for the kept text, which they write).
 struct HookState {
   HostServices* host = nullptr;
   std::atomic<Trace*> trace{nullptr};  // null once the launcher is done with the VM
@@ -19,7 +22,10 @@ struct HookState {
   void (*startFailed)(HostServices& host, Trace* trace) = nullptr;
   std::atomic<int> phase{kIdle};
   std::atomic<int> aborting{0};
-  KeptText kept;
+  // Made at the first start and kept: 16 KiB, on the heap because a static
+  // one would lie in the Windows exe's file (mingw puts zeros of
+  // -fdata-sections objects in .data). Null if it could not be made.
+  KeptText* kept = nullptr;
 };
 
 HookState hooks;
@@ -28,7 +34,7 @@ void TraceKeptText() {
   Trace* trace = hooks.trace.load();
   if (trace == nullptr) return;
   char text[KeptText::kKeptBytes];
-  std::size_t size = hooks.kept.CopyTo(text);
+  std::size_t size = hooks.kept != nullptr ? hooks.kept->CopyTo(text) : 0;
   trace->QuotedLines("vm ", text, size);
 }
 
@@ -82,7 +88,8 @@ std::size_t KeptText::CopyTo(char* buffer) const {
 
 void BeginVmStart(HostServices& host, Trace* trace, const VmOutput& output,
                   void (*startFailed)(HostServices& host, Trace* trace)) {
-  hooks.kept.Clear();
+  if (hooks.kept == nullptr) hooks.kept = new (std::nothrow) KeptText();
+  if (hooks.kept != nullptr) hooks.kept->Clear();
   hooks.host = &host;
   hooks.trace.store(trace);
   hooks.output = &output;
@@ -117,8 +124,8 @@ jint JNICALL VmVfprintfHook(std::FILE* stream, const char* format, va_list args)
   const std::size_t kept = whole ? static_cast<std::size_t>(length) : sizeof text - 1;
   const int phase = hooks.phase.load();
   Trace* trace = hooks.trace.load();
-  if (phase == kStarting) {
-    hooks.kept.Append(text, kept);
+  if (phase == kStarting && hooks.kept != nullptr) {
+    hooks.kept->Append(text, kept);
   } else if (phase == kRunning && trace != nullptr) {
     trace->QuotedLines("vm ", text, kept);
   }

@@ -27,8 +27,6 @@ class KeptText {
  public:
   static constexpr std::size_t kKeptBytes = 4096;
 
-  constexpr KeptText() = default;
-
   // Starts a new stream: the text kept so far is dropped.
   void Clear();
   // Appends the bytes (a longer text keeps only its last kKeptBytes). Returns

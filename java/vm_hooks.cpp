@@ -1,6 +1,8 @@
 #include "java/vm_hooks.h"
 
+#include <cstdlib>
 #include <new>
+#include <type_traits>
 
 namespace quenlet {
 namespace {
@@ -8,6 +10,8 @@ namespace {
 // The text of one vfprintf call is formatted here; a longer one is passed to
 // the VM's own vfprintf whole and kept or traced only up to this size.
 constexpr std::size_t kTextBuffer = 4096;
+
+static_assert(std::is_trivially_default_constructible<KeptText>::value, "zero bytes from calloc make a KeptText");
 
 enum Phase { kIdle, kStarting, kRunning };
 
@@ -22,8 +26,8 @@ struct HookState {
   void (*startFailed)(HostServices& host, Trace* trace) = nullptr;
   std::atomic<int> phase{kIdle};
   std::atomic<int> aborting{0};
-  // Made at the first start and kept: 16 KiB, on the heap because a static
-  // one would lie in the Windows exe's file (mingw puts zeros of
+  // Made at the first start and kept: 16 KiB of zeros from calloc, because a
+  // static one would lie in the Windows exe's file (mingw puts the zeros of
   // -fdata-sections objects in .data). Null if it could not be made.
   KeptText* kept = nullptr;
 };
@@ -88,7 +92,10 @@ std::size_t KeptText::CopyTo(char* buffer) const {
 
 void BeginVmStart(HostServices& host, Trace* trace, const VmOutput& output,
                   void (*startFailed)(HostServices& host, Trace* trace)) {
-  if (hooks.kept == nullptr) hooks.kept = new (std::nothrow) KeptText();
+  if (hooks.kept == nullptr) {
+    void* memory = std::calloc(1, sizeof(KeptText));
+    if (memory != nullptr) hooks.kept = new (memory) KeptText;
+  }
   if (hooks.kept != nullptr) hooks.kept->Clear();
   hooks.host = &host;
   hooks.trace.store(trace);

@@ -25,6 +25,7 @@ namespace quenlet {
 // overwrites the newer bytes of a later one.
 class KeptText {
  public:
+  // Zero bytes are an empty KeptText.
   static constexpr std::size_t kKeptBytes = 4096;
 
   // Starts a new stream: the text kept so far is dropped.
@@ -45,9 +46,11 @@ class KeptText {
   static void Store(std::atomic<std::uint32_t>& slot, std::uint32_t position, unsigned char byte);
   static std::uint32_t Lap(std::uint32_t position) { return (position / kKeptBytes) & kLapMask; }
 
-  std::atomic<std::uint32_t> begin_{0};  // where the stream starts since Clear
-  std::atomic<std::uint32_t> end_{0};
-  std::atomic<std::uint32_t> slots_[kKeptBytes] = {};
+  // No initialisers: a KeptText starts as zero bytes (static storage, or
+  // calloc), which spares a launch 4,096 atomic stores.
+  std::atomic<std::uint32_t> begin_;  // where the stream starts since Clear
+  std::atomic<std::uint32_t> end_;
+  std::atomic<std::uint32_t> slots_[kKeptBytes];
 };
 
 // Arms the hooks for one JNI_CreateJavaVM: the text goes through output, the

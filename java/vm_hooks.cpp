@@ -1,7 +1,5 @@
 #include "java/vm_hooks.h"
 
-#include <cstdlib>
-#include <new>
 #include <type_traits>
 
 namespace quenlet {
@@ -11,14 +9,14 @@ namespace {
 // the VM's own vfprintf whole and kept or traced only up to this size.
 constexpr std::size_t kTextBuffer = 4096;
 
-static_assert(std::is_trivially_default_constructible<KeptText>::value, "zero bytes from calloc make a KeptText");
+static_assert(std::is_trivially_default_constructible<KeptText>::value, "a static KeptText is zero bytes");
 
 enum Phase { kIdle, kStarting, kRunning };
 
 // The hooks' state. The VM calls its hooks with no pointer of the caller's, so
-// what they need is this one object per process: filled on the launcher's
-// thread before JNI_CreateJavaVM, and only read by the hooks afterwards (but
-// for the kept text, which they write).
+// what they need is these two objects per process: the first filled on the
+// launcher's thread before JNI_CreateJavaVM and only read by the hooks after,
+// the second the kept text that they write.
 struct HookState {
   HostServices* host = nullptr;
   std::atomic<Trace*> trace{nullptr};  // null once the launcher is done with the VM
@@ -26,19 +24,16 @@ struct HookState {
   void (*startFailed)(HostServices& host, Trace* trace) = nullptr;
   std::atomic<int> phase{kIdle};
   std::atomic<int> aborting{0};
-  // Made at the first start and kept: 16 KiB of zeros from calloc, because a
-  // static one would lie in the Windows exe's file (mingw puts the zeros of
-  // -fdata-sections objects in .data). Null if it could not be made.
-  KeptText* kept = nullptr;
 };
 
 HookState hooks;
+KeptText kept_text;  // zero bytes, in .bss (see java/CMakeLists.txt)
 
 void TraceKeptText() {
   Trace* trace = hooks.trace.load();
   if (trace == nullptr) return;
   char text[KeptText::kKeptBytes];
-  std::size_t size = hooks.kept != nullptr ? hooks.kept->CopyTo(text) : 0;
+  std::size_t size = kept_text.CopyTo(text);
   trace->QuotedLines("vm ", text, size);
 }
 
@@ -92,11 +87,7 @@ std::size_t KeptText::CopyTo(char* buffer) const {
 
 void BeginVmStart(HostServices& host, Trace* trace, const VmOutput& output,
                   void (*startFailed)(HostServices& host, Trace* trace)) {
-  if (hooks.kept == nullptr) {
-    void* memory = std::calloc(1, sizeof(KeptText));
-    if (memory != nullptr) hooks.kept = new (memory) KeptText;
-  }
-  if (hooks.kept != nullptr) hooks.kept->Clear();
+  kept_text.Clear();
   hooks.host = &host;
   hooks.trace.store(trace);
   hooks.output = &output;
@@ -131,8 +122,8 @@ jint JNICALL VmVfprintfHook(std::FILE* stream, const char* format, va_list args)
   const std::size_t kept = whole ? static_cast<std::size_t>(length) : sizeof text - 1;
   const int phase = hooks.phase.load();
   Trace* trace = hooks.trace.load();
-  if (phase == kStarting && hooks.kept != nullptr) {
-    hooks.kept->Append(text, kept);
+  if (phase == kStarting) {
+    kept_text.Append(text, kept);
   } else if (phase == kRunning && trace != nullptr) {
     trace->QuotedLines("vm ", text, kept);
   }

@@ -46,8 +46,8 @@ class KeptText {
   static void Store(std::atomic<std::uint32_t>& slot, std::uint32_t position, unsigned char byte);
   static std::uint32_t Lap(std::uint32_t position) { return (position / kKeptBytes) & kLapMask; }
 
-  // No initialisers: a KeptText starts as zero bytes (static storage, or
-  // calloc), which spares a launch 4,096 atomic stores.
+  // No initialisers: a static KeptText is zero bytes, made by the loader, not
+  // by 4,096 atomic stores at every launch.
   std::atomic<std::uint32_t> begin_;  // where the stream starts since Clear
   std::atomic<std::uint32_t> end_;
   std::atomic<std::uint32_t> slots_[kKeptBytes];

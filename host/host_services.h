@@ -45,6 +45,8 @@ using ProcAddress = void (*)();
 
 constexpr std::uint32_t kMbIconError = 0x10;  // MB_ICONERROR
 
+struct VmOutput;  // host/vm_output.h
+
 // The name the JDK gives this build's architecture in its older layouts
 // (jre/lib/<arch>/server/libjvm.so) and the ELF machine number of its
 // libraries, fixed when building.
@@ -231,6 +233,11 @@ class HostServices {
   // 193" (GetLastError), POSIX the dlerror text. For the launch trace only.
   virtual std::string LoadLibraryError() = 0;
   virtual ProcAddress GetProcAddress(Module module, const char* name) = 0;
+
+  // How the Java VM's hooks reach the process, for the runtime library just
+  // loaded (its C runtime may not be the launcher's). Lives as long as the
+  // process.
+  virtual const VmOutput& PrepareVmOutput(Module runtime) = 0;
 
   // No owner window. Returns when dismissed.
   virtual int MessageBoxA(const char* text, const char* caption, std::uint32_t type) = 0;

@@ -4,6 +4,7 @@
 // Callers take a Trace* that is null when tracing is off, and build no text then.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -51,6 +52,10 @@ class Trace {
   // opened or written is ignored.
   void Line(std::initializer_list<TracePiece> pieces);
   void Line(const char* text) { Line({TracePiece(text)}); }
+  // Appends `<ms> <label> "<line>"` for each line of text (split at '\n',
+  // a long one in pieces), built on the stack: it allocates nothing, so the
+  // Java VM's hooks may call it on any thread.
+  void QuotedLines(const char* label, const char* text, std::size_t length);
 
  private:
   HostServices* host_;

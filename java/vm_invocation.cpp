@@ -7,7 +7,9 @@
 #include <string>
 
 #include "host/exe_folder.h"
+#include "host/vm_output.h"
 #include "java/runtime_locator.h"
+#include "java/vm_hooks.h"
 
 namespace quenlet {
 namespace {
@@ -20,6 +22,7 @@ constexpr char kMainSignature[] = "([Ljava/lang/String;)V";
 constexpr char kStringClass[] = "java/lang/String";
 
 constexpr char kErrorCaption[] = "Error";
+constexpr char kCannotLoadVm[] = "Cannot load Java VM.";
 
 void ShowError(HostServices& host, Trace* trace, const char* text, const char* caption = kErrorCaption) {
   if (trace) trace->Line({"dialog ", InQuotes(caption), " ", InQuotes(text)});
@@ -35,8 +38,13 @@ void DestroyVm(JavaVM* vm, Trace* trace) {
 int FailWithVm(HostServices& host, Trace* trace, JavaVM* vm, const char* text) {
   ShowError(host, trace, text);
   DestroyVm(vm, trace);
+  ForgetVmStart();
   return 0;
 }
+
+// The VM gave up during its start and is about to end the process: the same
+// report as a VM that refuses its options.
+void ReportVmStartFailure(HostServices& host, Trace* trace) { ShowError(host, trace, kCannotLoadVm); }
 
 const char* Found(const void* result) { return result != nullptr ? "found" : "null"; }
 
@@ -126,7 +134,7 @@ int RunJavaMain(HostServices& host, const char* mainClass, const char* classPath
   auto createJavaVM = reinterpret_cast<CreateJavaVM>(host.GetProcAddress(runtime, kCreateJavaVMName));
   if (createJavaVM == nullptr) {
     if (trace) trace->Line({kCreateJavaVMName, " not exported"});
-    ShowError(host, trace, "Cannot load Java VM.");
+    ShowError(host, trace, kCannotLoadVm);
     return 0;
   }
 
@@ -142,13 +150,28 @@ int RunJavaMain(HostServices& host, const char* mainClass, const char* classPath
   std::string classPathOption = std::string("-Djava.class.path=") + (classPath != nullptr ? classPath : "");
   std::string tempOption = "-Djava.io.tmpdir=" + tempFolder;
 
-  JavaVMOption options[3] = {};
-  options[0].optionString = &heapOption[0];
-  options[1].optionString = &classPathOption[0];
-  options[2].optionString = &tempOption[0];
+  // After the three launch options, the VM's hooks (a VM that does not know
+  // them ignores them): its text passes through the launcher, which keeps the
+  // start's for the trace, and a VM that gives up during its start lets the
+  // launcher report it before the process ends. No vfprintf hook when the
+  // VM's C runtime is not known.
+  char vfprintfName[] = "vfprintf";
+  char abortName[] = "abort";
+  const VmOutput& output = host.PrepareVmOutput(runtime);
+  JavaVMOption options[5] = {};
+  jint count = 0;
+  options[count++].optionString = &heapOption[0];
+  options[count++].optionString = &classPathOption[0];
+  if (haveExeFolder) options[count++].optionString = &tempOption[0];
+  if (output.format != nullptr) {
+    options[count].optionString = vfprintfName;
+    options[count++].extraInfo = reinterpret_cast<void*>(&VmVfprintfHook);
+  }
+  options[count].optionString = abortName;
+  options[count++].extraInfo = reinterpret_cast<void*>(&VmAbortHook);
   JavaVMInitArgs initArgs = {};
   initArgs.version = JNI_VERSION_1_2;
-  initArgs.nOptions = haveExeFolder ? 3 : 2;
+  initArgs.nOptions = count;
   initArgs.options = options;
   initArgs.ignoreUnrecognized = JNI_TRUE;
   if (trace) {
@@ -159,10 +182,13 @@ int RunJavaMain(HostServices& host, const char* mainClass, const char* classPath
 
   JavaVM* vm = nullptr;
   JNIEnv* env = nullptr;
+  BeginVmStart(host, trace, output, ReportVmStartFailure);
   jint created = createJavaVM(&vm, reinterpret_cast<void**>(&env), &initArgs);
+  EndVmStart();
   if (trace) trace->Line({kCreateJavaVMName, " returned ", created});
   if (created < 0) {
-    ShowError(host, trace, "Cannot load Java VM.");
+    ForgetVmStart();
+    ShowError(host, trace, kCannotLoadVm);
     return 0;
   }
 
@@ -181,6 +207,7 @@ int RunJavaMain(HostServices& host, const char* mainClass, const char* classPath
   // Asking does not clear the exception: the VM still reports it as before.
   if (trace) trace->Line(env->ExceptionCheck() ? "main returned with an exception pending" : "main returned");
   DestroyVm(vm, trace);  // waits for the application's other non-daemon threads
+  ForgetVmStart();
   return 1;
 }
 

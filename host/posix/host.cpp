@@ -26,6 +26,7 @@
 #include "host/host_services.h"
 #include "host/posix/dialog.h"
 #include "host/posix/java_home.h"
+#include "host/posix/vm_output.h"
 #include "host/text_decoding.h"
 
 namespace quenlet {
@@ -369,6 +370,8 @@ class PosixHost final : public HostServices {
 
   // The line on standard error always comes first, so that the report is
   // there even when no dialog can be shown.
+  const VmOutput& PrepareVmOutput(Module) override { return PosixVmOutput(); }
+
   int MessageBoxA(const char* text, const char* caption, std::uint32_t) override {
     std::fprintf(stderr, "%s: %s\n", caption, text);
     std::fflush(stderr);

@@ -14,6 +14,7 @@
 #include "host/windows/final_path.h"
 #include "host/windows/java_path.h"
 #include "host/windows/text.h"
+#include "host/windows/vm_output.h"
 
 namespace quenlet {
 namespace {
@@ -154,6 +155,10 @@ class WindowsHost final : public HostServices {
 
   ProcAddress GetProcAddress(Module module, const char* name) override {
     return reinterpret_cast<ProcAddress>(::GetProcAddress(static_cast<HMODULE>(module), name));
+  }
+
+  const VmOutput& PrepareVmOutput(Module runtime) override {
+    return PrepareWindowsVmOutput(static_cast<HMODULE>(runtime));
   }
 
   int MessageBoxA(const char* text, const char* caption, std::uint32_t type) override {

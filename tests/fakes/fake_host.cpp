@@ -1,6 +1,9 @@
 #include "tests/fakes/fake_host.h"
 
 #include <cstdio>
+
+#include "host/vm_output.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -347,6 +350,38 @@ ProcAddress FakeHost::GetProcAddress(Module module, const char* name) {
   Record("GetProcAddress(module, " + Quoted(name) + ")" + (address != nullptr ? " = proc" : " = null"));
   return address;
 }
+
+namespace {
+
+int FakeFormat(char* buffer, std::size_t size, const char* format, std::va_list args) {
+  return std::vsnprintf(buffer, size, format, args);
+}
+
+int FakeWrite(std::FILE* stream, const char* bytes, std::size_t size) {
+  if (stream != stdout && stream != stderr) return 0;
+  FakeVmOutputEvents().push_back("write " + std::string(bytes, size));
+  return 1;
+}
+
+int FakePrint(std::FILE*, const char* format, std::va_list args) {
+  char text[16384];
+  int length = std::vsnprintf(text, sizeof text, format, args);
+  FakeVmOutputEvents().push_back("print " + std::string(text));
+  return length;
+}
+
+void FakeEnd(int status) { FakeVmOutputEvents().push_back("end " + std::to_string(status)); }
+
+constexpr VmOutput kFakeVmOutput = {FakeFormat, FakeWrite, FakePrint, FakeEnd};
+
+}  // namespace
+
+std::vector<std::string>& FakeVmOutputEvents() {
+  static std::vector<std::string> events;
+  return events;
+}
+
+const VmOutput& FakeHost::PrepareVmOutput(Module) { return kFakeVmOutput; }
 
 int FakeHost::MessageBoxA(const char* text, const char* caption, std::uint32_t type) {
   Record("MessageBoxA(null, " + Quoted(text) + ", " + Quoted(caption) + ", " + Hex(type) + ")");

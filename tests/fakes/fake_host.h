@@ -13,6 +13,11 @@
 
 namespace quenlet {
 
+// The output that FakeHost hands the VM's hooks: each call as a line,
+// "write <text>" for a standard stream (the FILE of stdout or stderr),
+// "print <text>" for any other, "end <status>"; end returns.
+std::vector<std::string>& FakeVmOutputEvents();
+
 class FakeHost : public HostServices {
  public:
   explicit FakeHost(const PathConventions& conventions = kWin32Conventions) : conventions_(&conventions) {}
@@ -91,6 +96,8 @@ class FakeHost : public HostServices {
   int SetDllDirectoryA(const char* path) override;
   Module LoadLibraryA(const char* path) override;
   ProcAddress GetProcAddress(Module module, const char* name) override;
+  // Not recorded among the calls. Its output is the fake's below.
+  const VmOutput& PrepareVmOutput(Module runtime) override;
   int MessageBoxA(const char* text, const char* caption, std::uint32_t type) override;
   int MultiByteToWideChar(const char* bytes, int length, char16_t* wide, int wideSize) override;
   std::uint32_t GetSystemJavaHome(std::uint32_t index, char* buffer, std::uint32_t size,

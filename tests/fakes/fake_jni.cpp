@@ -90,6 +90,26 @@ bool FakeJvm::Usable(const char* call) {
   return false;
 }
 
+namespace {
+
+using VfprintfHook = jint(JNICALL*)(std::FILE* stream, const char* format, va_list args);
+using AbortHook = void(JNICALL*)();
+
+jint CallVfprintf(void* hook, std::FILE* stream, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  jint result = reinterpret_cast<VfprintfHook>(hook)(stream, format, args);
+  va_end(args);
+  return result;
+}
+
+}  // namespace
+
+void FakeJvm::Say(const std::vector<std::pair<std::FILE*, std::string>>& sayings) {
+  if (hooks_.count("vfprintf") == 0) return;
+  for (const auto& saying : sayings) CallVfprintf(hooks_["vfprintf"], saying.first, "%s", saying.second.c_str());
+}
+
 jint JNICALL FakeCreateJavaVM(JavaVM** vm, void** env, void* args) {
   if (current_jvm == nullptr) {
     ADD_FAILURE() << "JNI_CreateJavaVM with no FakeJvm";
@@ -100,17 +120,28 @@ jint JNICALL FakeCreateJavaVM(JavaVM** vm, void** env, void* args) {
   jvm.version_ = initArgs->version;
   jvm.ignore_unrecognized_ = initArgs->ignoreUnrecognized;
   jvm.options_.clear();
+  jvm.hooks_.clear();
   char version[16];
   std::snprintf(version, sizeof version, "0x%lx", static_cast<unsigned long>(initArgs->version));
   std::string line = "JNI_CreateJavaVM(" + std::string(version) + ", [";
   for (jint i = 0; i < initArgs->nOptions; ++i) {
     const JavaVMOption& option = initArgs->options[i];
-    if (option.extraInfo != nullptr) ADD_FAILURE() << "extraInfo set on option " << i;
+    if (option.extraInfo != nullptr) {
+      jvm.hooks_[option.optionString != nullptr ? option.optionString : "(null)"] = option.extraInfo;
+      continue;
+    }
+    if (!jvm.hooks_.empty()) ADD_FAILURE() << "option " << i << " comes after a hook";
     jvm.options_.push_back(option.optionString != nullptr ? option.optionString : "(null)");
     line += (i > 0 ? ", " : "") + Quoted(option.optionString);
   }
   line += "], " + std::to_string(initArgs->ignoreUnrecognized) + ")";
   if (jvm.created_) ADD_FAILURE() << "a second VM created";
+  jvm.Say(jvm.sayings_);
+  if (jvm.aborts_ && jvm.hooks_.count("abort") != 0) {
+    reinterpret_cast<AbortHook>(jvm.hooks_["abort"])();
+    jvm.Record(line + " = " + std::to_string(JNI_ERR) + " after the abort hook returned");
+    return JNI_ERR;
+  }
   if (jvm.Fails(FakeJvm::kCreate)) {
     jvm.Record(line + " = " + std::to_string(JNI_ERR));
     return JNI_ERR;
@@ -208,6 +239,7 @@ void JNICALL FakeJvm::CallStaticVoidMethodV(JNIEnv*, jclass type, jmethodID meth
   jvm.Record("CallStaticVoidMethod(" + jvm.Name(type) + ", " + (method == kMainMethod ? "main" : "bad-method") +
              ", " + jvm.Name(array) + ")");
   jvm.main_called_ = true;
+  jvm.Say(jvm.main_sayings_);
   jvm.pending_ = jvm.throws_;
   jvm.main_arguments_.clear();
   Object* target = jvm.Find(array);

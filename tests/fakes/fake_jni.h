@@ -7,6 +7,7 @@
 #include <jni.h>
 
 #include <cstdarg>
+#include <cstdio>
 
 #include <map>
 #include <string>
@@ -34,12 +35,22 @@ class FakeJvm {
   void Fail(Step step, int fromCall = 1) { failing_[step] = fromCall; }
   // main ends with an exception pending, which ExceptionCheck then reports.
   void ThrowFromMain() { throws_ = true; }
+  // While it starts, the VM prints text through its vfprintf hook ("%s") to
+  // stream, in the order given, before it succeeds or fails.
+  void SayWhileStarting(std::FILE* stream, const std::string& text) { sayings_.push_back({stream, text}); }
+  // The same from main, while the application runs.
+  void SayFromMain(std::FILE* stream, const std::string& text) { main_sayings_.push_back({stream, text}); }
+  // Then it calls its abort hook (and, when that returns, fails to start).
+  void AbortWhileStarting() { aborts_ = true; }
 
   // --- What the launcher passed ---
   bool Created() const { return created_; }
   jint Version() const { return version_; }
   jboolean IgnoreUnrecognized() const { return ignore_unrecognized_; }
+  // The options without extraInfo, in order; the hooks (options with
+  // extraInfo, which must come after them) by name.
   const std::vector<std::string>& Options() const { return options_; }
+  const std::map<std::string, void*>& Hooks() const { return hooks_; }
   const std::vector<std::u16string>& NewStrings() const { return new_strings_; }
   // The array main was called with, as text; empty when main was not called.
   const std::vector<std::u16string>& MainArguments() const { return main_arguments_; }
@@ -67,6 +78,7 @@ class FakeJvm {
   static jint JNICALL DestroyJavaVM(JavaVM* vm);
 
   bool Fails(Step step);
+  void Say(const std::vector<std::pair<std::FILE*, std::string>>& sayings);
   void Record(const std::string& line);
   jobject NewObject(const Object& object);
   Object* Find(jobject handle);
@@ -88,6 +100,10 @@ class FakeJvm {
   jint version_ = 0;
   jboolean ignore_unrecognized_ = JNI_FALSE;
   std::vector<std::string> options_;
+  std::map<std::string, void*> hooks_;
+  std::vector<std::pair<std::FILE*, std::string>> sayings_;
+  std::vector<std::pair<std::FILE*, std::string>> main_sayings_;
+  bool aborts_ = false;
   std::vector<std::u16string> new_strings_;
   std::vector<std::u16string> main_arguments_;
   bool main_called_ = false;

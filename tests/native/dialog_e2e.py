@@ -110,6 +110,11 @@ class EveryFailure(DialogTest):
             ("VM refuses the heap", lambda: (self.bundle(), self.app.set_value("Software\\Korvane", "maxheap",
                                                                              b"\0\0\0\0")),
              ("Error", "Cannot load Java VM."), False),
+            # The VM ends the process itself during its start: its abort hook shows the dialog.
+            ("VM cannot reserve the heap", lambda: (self.bundle(), self.app.set_value(
+                "Software\\Korvane", "maxheap", b"\xff\xff\xff\xff")), ("Error", "Cannot load Java VM."), False),
+            ("VM heap too small", lambda: (self.bundle(), self.app.set_value("Software\\Korvane", "maxheap", b"\1")),
+             ("Error", "Cannot load Java VM."), False),
             ("no main class", lambda: (self.bundle(), shutil.rmtree(jar_folder)),
              ("Error", "Cannot find main class."), True),
             ("no main method", lambda: (self.bundle(), self.app.add_jar("lib", "instance_main", "good.jar")),

@@ -2,7 +2,7 @@
 # main class, run in application folders with the driver's jlink runtime.
 set(launcher_jars ${CMAKE_CURRENT_BINARY_DIR}/launcher_jars)
 set(launcher_jar_files)
-foreach(fixture good instance_main exit_three)
+foreach(fixture good instance_main exit_three crash)
   file(GLOB_RECURSE fixture_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/launcher_fixtures/${fixture}/*.java)
   add_custom_command(
     OUTPUT ${launcher_jars}/${fixture}.jar

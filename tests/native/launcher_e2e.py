@@ -12,6 +12,7 @@ import os
 import platform
 import shutil
 import struct
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -387,6 +388,79 @@ class ApplicationOutcomes(LauncherTest):
         result = self.app.run()
         self.assertEqual(result.returncode, 3)
         self.assertEqual(result.stderr, b"")
+
+
+class VmHooks(LauncherTest):
+    """The VM's vfprintf and abort hooks: a VM that ends the process during its
+    start gets the launcher's dialog, with its words in the trace; the VM's
+    output is what it always was; a crash after the start stays a crash."""
+
+    def run_traced(self, app, **kwargs):
+        trace = os.path.join(self.tmp, "trace-%d.txt" % len(os.listdir(self.tmp)))
+        extra = dict(kwargs.pop("extra_env", None) or {}, QUENLET_TRACE=trace)
+        result = app.run(extra_env=extra, **kwargs)
+        return result, [line.split(" ", 1)[1] for line in app_folder.check_trace(trace)]
+
+    def test_vm_that_ends_its_start_gets_the_dialog(self):
+        cases = [
+            # name, maxheap bytes, JAVA_TOOL_OPTIONS, the VM's line in the trace
+            ("heap it cannot reserve", b"\xff\xff\xff\xff", None,
+             'vm "Could not reserve enough space for 4398046511104KB object heap"'),
+            ("heap too small", b"\x01", None, 'vm "Too small maximum heap"'),
+            ("two collectors", None, "-XX:+UseSerialGC -XX:+UseG1GC", 'vm "Multiple garbage collectors selected"'),
+        ]
+        for name, maxheap, tool_options, vm_line in cases:
+            with self.subTest(name):
+                a = App(tempfile.mkdtemp(dir=self.tmp))
+                a.bundle_runtime()
+                a.add_jar("lib", "good")
+                if maxheap is not None:
+                    a.set_value("Software\\Korvane", "maxheap", maxheap)
+                env = {"JAVA_TOOL_OPTIONS": tool_options} if tool_options else {}
+                result, lines = self.run_traced(a, extra_env=env)
+                self.assertDialog(result, "Error: Cannot load Java VM.")
+                self.assertIn(b"Error occurred during initialization of VM\n", result.stdout)
+                self.assertFalse(os.path.exists(a.report), "the application did not run")
+                self.assertIn('vm "Error occurred during initialization of VM"', lines)
+                self.assertIn(vm_line, [line[:len(vm_line) - 1] + '"' for line in lines])
+                at = lines.index("the VM ended its start (abort hook)")
+                self.assertEqual(lines[at + 1:], ['dialog "Error" "Cannot load Java VM."', "exit status 0"])
+
+    def test_output_is_what_the_vm_prints_without_the_launcher(self):
+        """The same VM messages on the same streams as from the runtime's own
+        java (a warning and the flags come through the vfprintf hook; "Picked
+        up" does not), and in the trace."""
+        a = self.app
+        a.bundle_runtime()
+        a.add_jar("lib", "good")
+        env = {"_JAVA_OPTIONS": "-XX:+UseBiasedLocking -XX:+PrintCommandLineFlags"}
+        result, lines = self.run_traced(a, extra_env=env)
+        self.assertEqual(result.returncode, 0)
+        java = subprocess.run(
+            [os.path.join(RUNTIME, "bin", "java"), "-Xmx64m", "-Djava.class.path=%s::%s/lib/good.jar" % (a.folder, a.folder),
+             "-Djava.io.tmpdir=%s/temp" % a.folder, "com.fernwickdale.korvane.apps.Quenlet"],
+            env=a.environment(extra_env=env), cwd=a.root, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+            timeout=app_folder.TIMEOUT)
+        self.assertEqual(java.returncode, 0, java.stderr)
+        self.assertIn(b"Option UseBiasedLocking was deprecated", result.stderr)
+        self.assertIn(b"-XX:+PrintCommandLineFlags", result.stdout)
+        self.assertEqual((result.stdout, result.stderr), (java.stdout, java.stderr))
+        # HotSpot sends a warning's prefix through the hook and writes the
+        # message itself with its own vfprintf: the trace holds the prefix.
+        warning = [line for line in lines if line.startswith('vm "OpenJDK 64-Bit Server VM warning: ')]
+        self.assertEqual(len(warning), 1, lines)
+        self.assertLess(lines.index(warning[0]), lines.index("JNI_CreateJavaVM returned 0"))
+
+    def test_crash_after_the_start_is_still_a_crash(self):
+        a = self.app
+        a.bundle_runtime()
+        a.add_jar("lib", "crash")
+        env = {"JAVA_TOOL_OPTIONS": "--add-exports=java.base/jdk.internal.misc=ALL-UNNAMED -XX:-CreateCoredumpOnCrash"}
+        result = a.run(extra_env=env)
+        self.assertEqual(result.returncode, 1, "the VM's status after a crash report, as without the hooks")
+        self.assertIn(b"A fatal error has been detected by the Java Runtime Environment", result.stdout)
+        self.assertEqual([name for name in os.listdir(a.root) if name.startswith("hs_err_pid")].__len__(), 1)
+        self.assertNotIn(b"Error: ", result.stderr, "no launcher dialog")
 
 
 class LaunchTrace(LauncherTest):

@@ -12,9 +12,15 @@
    280 characters. The first line, "loaded PATH", names the file the library
    was loaded from.
 
+   QUENLET_STUB_FAIL=reserve makes it end its start as HotSpot does for a
+   heap it cannot reserve: its message on its own standard output through the
+   vfprintf hook (when given), the abort hook (when given), then exit(1).
+
    Build flavours: QUENLET_STUB_CDECL builds the same code with an empty
    JNICALL (the wrong convention on 32-bit, for the probe's negative control);
-   QUENLET_STUB_DEP makes the library import a function of stubdep.dll. */
+   QUENLET_STUB_DEP makes the library import a function of stubdep.dll; the
+   ucrt flavour (the build's choice, not a macro) links the universal C
+   runtime instead of the launcher's msvcrt, as the VMs of Java 11 and later do. */
 #ifdef QUENLET_STUB_CDECL
 #include "jni_md.h"
 #undef JNICALL
@@ -404,11 +410,53 @@ static void FillTables(void) {
   machine = &invocations;
 }
 
+/* ---- The VM's hooks, used as HotSpot uses them -------------------------------- */
+
+typedef jint(JNICALL* VfprintfHook)(FILE* stream, const char* format, va_list args);
+typedef void(JNICALL* AbortHook)(void);
+
+static VfprintfHook vfprintf_hook;
+static AbortHook abort_hook;
+
+/* HotSpot's jio_fprintf: through the vfprintf hook when one was given, else
+   with this library's own C runtime. */
+static void VmPrint(FILE* stream, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  if (vfprintf_hook != NULL) {
+    vfprintf_hook(stream, format, args);
+  } else {
+    vfprintf(stream, format, args);
+  }
+  va_end(args);
+}
+
+/* HotSpot ending its start: the message, the streams flushed, the abort hook,
+   then the process ends. The second line uses formats that msvcrt and ucrt
+   read differently (%zu, %lld, %I64d): it arrives intact only when formatted
+   by this library's C runtime's rules. */
+static void CannotReserveHeap(const char* heapOption, jint count) {
+  long long kilobytes = heapOption != NULL ? strtoll(heapOption + 4, NULL, 10) * 1024 : 0;
+  Event("reserve: the heap cannot be reserved");
+  VmPrint(stdout, "Error occurred during initialization of VM\n");
+  VmPrint(stdout, "Could not reserve enough space for %lldKB object heap\n", kilobytes);
+  VmPrint(stdout, "stub: %zu options, %I64d KB, 100%%\n", (size_t)count, (__int64)kilobytes);
+  fflush(stdout);
+  fflush(stderr);
+  if (abort_hook != NULL) {
+    Event("calling the abort hook");
+    abort_hook();
+    Event("the abort hook returned");
+  }
+  exit(1);
+}
+
 /* ---- The exported entry point ----------------------------------------------- */
 
 JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** env, void* initArgs) {
   JavaVMInitArgs* args = (JavaVMInitArgs*)initArgs;
   Line line = {{0}, 0};
+  const char* heap = NULL;
   jint i;
   if (args == NULL) {
     Event("JNI_CreateJavaVM args=null");
@@ -418,6 +466,10 @@ JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** env, void* initArgs)
     Emit(&line);
     for (i = 0; i < args->nOptions && args->options != NULL; ++i) {
       Line option = {{0}, 0};
+      const char* text = args->options[i].optionString;
+      if (text != NULL && strcmp(text, "vfprintf") == 0) vfprintf_hook = (VfprintfHook)args->options[i].extraInfo;
+      if (text != NULL && strcmp(text, "abort") == 0) abort_hook = (AbortHook)args->options[i].extraInfo;
+      if (text != NULL && strncmp(text, "-Xmx", 4) == 0) heap = text;
       PutFormat(&option, "option %ld extraInfo=%s ", (long)i, args->options[i].extraInfo == NULL ? "null" : "set");
       PutBytes(&option, args->options[i].optionString);
       Emit(&option);
@@ -430,6 +482,7 @@ JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** env, void* initArgs)
     Emit(&dep);
   }
 #endif
+  if (args != NULL && Fails("reserve")) CannotReserveHeap(heap, args->nOptions);
   if (vm == NULL || env == NULL) return JNI_ERR;
   *vm = NULL;
   *env = NULL;

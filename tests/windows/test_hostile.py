@@ -65,8 +65,9 @@ def launched(runtime, options, arguments=(), created=()):
     runtime, the VM created with options (strings or bytes; created: the lines
     the stub adds after them), main given arguments (texts), each made with
     NewString, then the VM destroyed."""
-    log = ["loaded " + escape(runtime), "JNI_CreateJavaVM " + INIT_ARGS % len(options)]
+    log = ["loaded " + escape(runtime), "JNI_CreateJavaVM " + INIT_ARGS % (len(options) + 2)]
     log += ["option %d extraInfo=null %s" % (i, escape(option)) for i, option in enumerate(options)]
+    log += ["option %d extraInfo=set %s" % (len(options) + i, hook) for i, hook in enumerate(("vfprintf", "abort"))]
     log += list(created)
     log += ["FindClass " + MAIN_CLASS, "GetStaticMethodID class=%s name=main sig=%s" % (MAIN_CLASS, MAIN_SIGNATURE),
             "FindClass java/lang/String",

@@ -17,6 +17,7 @@ import unittest
 import relay
 import winebench
 from test_run_java_main import MAIN_CLASS, MAIN_SIGNATURE, java_text, order
+from test_hostile import CRASH_SIGNS
 from winebench import STUB_JVM, dos_path
 
 EXE = os.environ.get("QUENLET_EXE", "")
@@ -235,7 +236,9 @@ class LauncherTest(LauncherCase):
             "LoadLibraryA:" + runtime, "jni:loaded",
             "GetProcAddress:JNI_CreateJavaVM",
             "CreateDirectoryA:" + app + "\\temp",
-            "jni:JNI_CreateJavaVM", "jni:option", "jni:option", "jni:option",
+            # The stub's C runtime (msvcrt), for the VM's vfprintf hook.
+            "GetProcAddress:__iob_func", "GetProcAddress:_vsnprintf", "GetProcAddress:vfprintf",
+            "jni:JNI_CreateJavaVM", "jni:option", "jni:option", "jni:option", "jni:option", "jni:option",
             "jni:FindClass", "jni:GetStaticMethodID", "jni:FindClass", "jni:NewObjectArray",
             "jni:NewString", "jni:SetObjectArrayElement", "jni:NewString", "jni:SetObjectArrayElement",
             "jni:CallStaticVoidMethodV", "jni:", "jni:", "jni:DestroyJavaVM",
@@ -295,6 +298,34 @@ class LauncherTest(LauncherCase):
                 steps = order(result.calls)
                 self.assertEqual(steps.count("jni:DestroyJavaVM"), 1 if destroyed else 0, steps)
                 self.assertNotIn("jni:CallStaticVoidMethodV", steps)
+
+
+class VmEndsItsStartTest(LauncherCase):
+    """A VM that gives up during its start and ends the process (the stub as
+    HotSpot does for a heap it cannot reserve): its text reaches the redirected
+    standard output through the vfprintf hook, and the abort hook shows the
+    launcher's dialog and ends the process with status 0, with no crash. Both
+    with a runtime built on the launcher's msvcrt and one built on ucrt."""
+
+    def setUp(self):
+        super().setUp()
+        self.set_registry(clear=(KORVANE,))
+
+    def test_dialog_and_status_zero_with_the_vms_text_on_its_stdout(self):
+        for name, jvm in (("msvcrt", STUB_JVM), ("ucrt", winebench.STUB_JVM_UCRT)):
+            with self.subTest(name):
+                self.bundle(jvm)
+                result, log = self.launch(fail="reserve", trace=True)
+                self.assertEqual(result.returncode, 0, result.stderr[-2000:])
+                self.assertEqual(dialogs(result.calls), [("Cannot load Java VM.", "Error", 0, 0x10, -1)])
+                self.assertEqual(log[-4:], ["option 3 extraInfo=set vfprintf", "option 4 extraInfo=set abort",
+                                            "reserve: the heap cannot be reserved", "calling the abort hook"])
+                for sign in CRASH_SIGNS:
+                    self.assertNotIn(sign, result.stderr)
+                with open(self.path("run%d.out" % self.runs), "rb") as f:
+                    self.assertEqual(f.read(), b"Error occurred during initialization of VM\r\n"
+                                               b"Could not reserve enough space for 65536KB object heap\r\n"
+                                               b"stub: 5 options, 65536 KB, 100%\r\n")
 
 
 class LaunchTraceTest(LauncherCase):
@@ -359,7 +390,8 @@ class LaunchTraceTest(LauncherCase):
             'class path "%s;;%s\\lib\\x.jar"' % (app, app), "heap 256 MB: value maxheap, type 4, 4 bytes",
             'runtime beside the launcher "%s": taken' % runtime, 'DLL folder "%s\\jre\\bin"' % app,
             'library "%s" loaded' % runtime, 'option 1 "-Xmx256m"', 'option 2 "-Djava.class.path=%s;;%s\\lib\\x.jar"' % (app, app),
-            'option 3 "-Djava.io.tmpdir=%s\\temp"' % app, "JNI_CreateJavaVM returned 0",
+            'option 3 "-Djava.io.tmpdir=%s\\temp"' % app, 'option 4 "vfprintf"', 'option 5 "abort"',
+            "JNI_CreateJavaVM returned 0",
             'FindClass "com/fernwickdale/korvane/apps/Quenlet": found', "GetStaticMethodID main: found",
             "argument array: made", "calling main", "main returned", "DestroyJavaVM returned", "exit status 0"])
 
@@ -373,6 +405,10 @@ class LaunchTraceTest(LauncherCase):
               'dialog "Java not found." "Cannot find compatible Java VM."', "exit status 0"]),
             ("VM not created", True, "create", ["JNI_CreateJavaVM returned -1",
                                                 'dialog "Error" "Cannot load Java VM."', "exit status 0"]),
+            ("VM ends its start", True, "reserve",
+             ['vm "Error occurred during initialization of VM"',
+              'vm "Could not reserve enough space for 262144KB object heap"', 'vm "stub: 5 options, 262144 KB, 100%"',
+              "the VM ended its start (abort hook)", 'dialog "Error" "Cannot load Java VM."', "exit status 0"]),
             ("no main class", True, "findclass", ['FindClass "com/fernwickdale/korvane/apps/Quenlet": null',
                                                   'dialog "Error" "Cannot find main class."',
                                                   "DestroyJavaVM returned", "exit status 0"]),

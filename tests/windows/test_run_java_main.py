@@ -82,12 +82,14 @@ class RunJavaMainTest(winebench.WineTestCase):
         class_path = "Z:\\app;Z:\\app\\lib\\a b.jar"
         result, _, log = self.run_main(arguments, class_path, trace=False)
         self.assertEqual(result, 1)
-        self.assertEqual(log[:9], [
+        self.assertEqual(log[:11], [
             "loaded " + self.dos_app + winebench.BESIDE_LAYOUTS[0],
-            "JNI_CreateJavaVM version=0x00010002 nOptions=3 ignoreUnrecognized=1",
+            "JNI_CreateJavaVM version=0x00010002 nOptions=5 ignoreUnrecognized=1",
             "option 0 extraInfo=null -Xmx64m",
             "option 1 extraInfo=null -Djava.class.path=" + class_path,
             "option 2 extraInfo=null -Djava.io.tmpdir=" + self.dos_app + "\\temp",
+            "option 3 extraInfo=set vfprintf",
+            "option 4 extraInfo=set abort",
             "FindClass " + MAIN_CLASS,
             "GetStaticMethodID class=%s name=main sig=%s" % (MAIN_CLASS, MAIN_SIGNATURE),
             "FindClass java/lang/String",
@@ -95,11 +97,11 @@ class RunJavaMainTest(winebench.WineTestCase):
         ])
         # Each argument made into a string, then stored at its index, in order.
         count = len(arguments)
-        made = log[9:9 + 2 * count]
+        made = log[11:11 + 2 * count]
         for i in range(count):
             self.assertRegex(made[2 * i], r"^NewString(UTF)? ")
             self.assertTrue(made[2 * i + 1].startswith("SetObjectArrayElement index=%d value=" % i), made)
-        rest = log[9 + 2 * count:]
+        rest = log[11 + 2 * count:]
         self.assertEqual(rest[0], "CallStaticVoidMethodV class=%s method=main args=%d" % (MAIN_CLASS, count))
         self.assertEqual(rest[-1], "DestroyJavaVM")
         seen = [line.split(" ", 4)[4] for line in rest[1:-1]]
@@ -137,7 +139,9 @@ class RunJavaMainTest(winebench.WineTestCase):
             "LoadLibraryA:" + runtime, "jni:loaded",
             "GetProcAddress:JNI_CreateJavaVM",
             "CreateDirectoryA:" + self.dos_app + "\\temp",
-            "jni:JNI_CreateJavaVM", "jni:option", "jni:option", "jni:option",
+            # The stub's C runtime (msvcrt), for the VM's vfprintf hook.
+            "GetProcAddress:__iob_func", "GetProcAddress:_vsnprintf", "GetProcAddress:vfprintf",
+            "jni:JNI_CreateJavaVM", "jni:option", "jni:option", "jni:option", "jni:option", "jni:option",
             "jni:FindClass", "jni:GetStaticMethodID", "jni:FindClass", "jni:NewObjectArray",
             "jni:NewString", "jni:SetObjectArrayElement", "jni:NewString", "jni:SetObjectArrayElement",
             "jni:CallStaticVoidMethodV", "jni:", "jni:", "jni:DestroyJavaVM",

@@ -9,8 +9,9 @@
 // built without exceptions and catches none, so any of them ends the process
 // through the terminate handler, which aborts (terminate_handler.cpp); these
 // definitions abort at once, and keep that object out of the link.
-#if !defined(_LIBCPP_VERSION)
 #include <cstdlib>
+
+#if !defined(_LIBCPP_VERSION)
 
 namespace std {
 

@@ -77,6 +77,12 @@ void FakeHost::SetValue(const std::string& keyPath, const std::string& name, con
   value_types_[Upper(keyPath)][Upper(name)] = type;
 }
 
+void FakeHost::SetValueOutsideCodePage(const std::string& keyPath, const std::string& name,
+                                       const std::string& bestFit) {
+  SetValue(keyPath, name, bestFit + '\0', kRegSz);
+  no_ansi_name_.insert({Upper(keyPath), Upper(name)});
+}
+
 void FakeHost::SetValueDword(const std::string& keyPath, const std::string& name, std::uint32_t value) {
   std::string bytes(4, '\0');
   for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
@@ -158,7 +164,17 @@ long FakeHost::RegOpenKeyExA(RegKey key, const char* subKey, std::uint32_t optio
 
 long FakeHost::RegQueryValueExA(RegKey key, const char* valueName, std::uint32_t* type, unsigned char* data,
                                 std::uint32_t* size) {
-  std::string line = "RegQueryValueExA(" + KeyName(key) + ", " + Quoted(valueName) + ", " +
+  return QueryValue("RegQueryValueExA", key, valueName, type, data, size);
+}
+
+long FakeHost::RegQueryPathValue(RegKey key, const char* valueName, std::uint32_t* type, unsigned char* data,
+                                 std::uint32_t* size) {
+  return QueryValue("RegQueryPathValue", key, valueName, type, data, size);
+}
+
+long FakeHost::QueryValue(const char* operation, RegKey key, const char* valueName, std::uint32_t* type,
+                          unsigned char* data, std::uint32_t* size) {
+  std::string line = std::string(operation) + "(" + KeyName(key) + ", " + Quoted(valueName) + ", " +
                      (type != nullptr ? "type" : "null") + ", " + (size != nullptr ? std::to_string(*size) : "null") +
                      ")";
   long status = kErrorSuccess;
@@ -166,7 +182,7 @@ long FakeHost::RegQueryValueExA(RegKey key, const char* valueName, std::uint32_t
   const std::string* bytes = nullptr;
   if (key_it == open_keys_.end()) {
     status = 6;
-  } else if (Fails("RegQueryValueExA")) {
+  } else if (Fails(operation)) {
     status = 5;
   } else {
     auto values = values_.find(key_it->second);
@@ -175,6 +191,12 @@ long FakeHost::RegQueryValueExA(RegKey key, const char* valueName, std::uint32_t
       if (value != values->second.end()) bytes = &value->second;
     }
     if (bytes == nullptr) status = kErrorFileNotFound;
+  }
+  // The path read of a text with no ANSI name fails; the plain read gets
+  // the best-fit bytes the scene gave.
+  if (status == kErrorSuccess && std::string(operation) == "RegQueryPathValue" &&
+      no_ansi_name_.count({key_it->second, Upper(valueName)}) != 0) {
+    status = kErrorNoUnicodeTranslation;
   }
   if (status == kErrorSuccess) {
     if (type != nullptr) *type = value_types_[key_it->second][Upper(valueName)];

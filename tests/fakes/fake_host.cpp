@@ -90,9 +90,13 @@ void FakeHost::SetValueDword(const std::string& keyPath, const std::string& name
 }
 
 void FakeHost::AddFile(const std::string& path, bool folder) {
-  std::string parent = Parent(path);
-  if (!parent.empty() && !Exists(parent)) AddFile(parent, true);
-  if (!Exists(path)) AddEntry(path, folder);
+  std::string upper = Upper(path);
+  if (entry_index_.count(upper) != 0) return;  // and so are its parents
+  size_t at = path.rfind(conventions_->separator);
+  if (at != std::string::npos && at > 0) AddFile(path.substr(0, at), true);
+  entry_index_[upper] = entries_.size();
+  children_[upper.substr(0, at == std::string::npos ? 0 : at)].push_back(entries_.size());
+  entries_.push_back({path, folder});
 }
 
 void FakeHost::AddLink(const std::string& path, const std::string& target) {

@@ -409,14 +409,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   // The caller's buffer between canaries; then again in a heap block of its
   // exact size, where the sanitizer catches a read past it too.
   std::unique_ptr<quenlet::FakeHost> host = makeHost();
+  quenlet::FakeHost again(*host);  // the same scene, no call made yet
   std::vector<unsigned char> guarded(kGuard + bufferSize + kGuard, kCanary);
   char* buffer = reinterpret_cast<char*>(guarded.data() + kGuard);
   int found = quenlet::FindJavaRuntime(*host, buffer, bufferSize);
   for (size_t i = 0; i < kGuard; ++i) Check(guarded[i] == kCanary && guarded[kGuard + bufferSize + i] == kCanary);
   Check(host->OpenKeys() == 0 && host->OpenSearches() == 0 && host->BadCloses() == 0);
-  std::unique_ptr<quenlet::FakeHost> again = makeHost();
   std::unique_ptr<char[]> exact(new char[bufferSize]);
-  Check(quenlet::FindJavaRuntime(*again, exact.get(), bufferSize) == found);
+  Check(quenlet::FindJavaRuntime(again, exact.get(), bufferSize) == found);
   if (found) Check(std::strcmp(exact.get(), buffer) == 0);
 
   // What the sources give, in order (the first call's failures only).

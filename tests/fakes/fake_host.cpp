@@ -162,7 +162,7 @@ long FakeHost::RegOpenKeyExA(RegKey key, const char* subKey, std::uint32_t optio
   } else {
     line += " = " + std::to_string(status);
   }
-  Record(line);
+  Record(std::move(line));
   return status;
 }
 
@@ -252,7 +252,7 @@ long FakeHost::RegEnumKeyExA(RegKey key, std::uint32_t index, char* name, std::u
     }
   }
   if (status != kErrorSuccess) line += " = " + std::to_string(status);
-  Record(line);
+  Record(std::move(line));
   return status;
 }
 

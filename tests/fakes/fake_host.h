@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/host_services.h"
@@ -124,7 +125,7 @@ class FakeHost : public HostServices {
                   unsigned char* data, std::uint32_t* size);
   const Entry* Find(const std::string& path) const;  // the entry of that path, any case
   void AddEntry(const std::string& path, bool folder);
-  void Record(const std::string& line) { calls_.push_back(line); }
+  void Record(std::string line) { calls_.push_back(std::move(line)); }
   std::string KeyName(RegKey key) const;
   std::string Parent(const std::string& path) const;
 

@@ -15,7 +15,7 @@ LONG ReadWhole(HKEY key, const wchar_t* name, DWORD* type, std::vector<unsigned 
   DWORD count = 0;
   LONG status = RegQueryValueExW(key, name, nullptr, type, nullptr, &count);
   for (int attempt = 0; status == ERROR_SUCCESS && attempt < 4; ++attempt) {
-    bytes->assign(count + sizeof(wchar_t), 0);  // room for a terminator the value may lack
+    bytes->assign(count, 0);
     DWORD got = count;
     status = RegQueryValueExW(key, name, nullptr, type, bytes->data(), &got);
     if (status == ERROR_SUCCESS) {

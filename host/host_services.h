@@ -24,6 +24,7 @@ constexpr long kErrorSuccess = 0;
 constexpr long kErrorFileNotFound = 2;
 constexpr long kErrorMoreData = 234;
 constexpr long kErrorNoMoreItems = 259;
+constexpr long kErrorNoUnicodeTranslation = 1113;  // ERROR_NO_UNICODE_TRANSLATION
 
 // Registry value types that hold text.
 constexpr std::uint32_t kRegSz = 1;
@@ -200,6 +201,14 @@ class HostServices {
   // a value larger than *size fails with kErrorMoreData.
   virtual long RegQueryValueExA(RegKey key, const char* valueName, std::uint32_t* type, unsigned char* data,
                                 std::uint32_t* size) = 0;
+  // RegQueryValueExA for a value that names a file or folder. A text value
+  // (kRegSz, kRegExpandSz) reaches the caller like the other paths from the
+  // host, terminated: on Windows it is read from its UTF-16 form, so no letter
+  // is lost, and handed out exactly when the ANSI code page holds it, else as
+  // its 8.3 short form; kErrorNoUnicodeTranslation when it has neither. Other
+  // types, and every value on POSIX, as their bytes.
+  virtual long RegQueryPathValue(RegKey key, const char* valueName, std::uint32_t* type, unsigned char* data,
+                                 std::uint32_t* size) = 0;
   virtual long RegCloseKey(RegKey key) = 0;
   // The name of the index-th subkey of key (0, 1, ...) into name, whose size
   // in bytes *size gives; on success *size holds its length without the

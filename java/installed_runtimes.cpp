@@ -63,10 +63,14 @@ int ReadHome(HostServices& host, RegKey key, const std::string& subKey, const ch
   char data[kMaxPath];
   std::uint32_t type = 0;
   std::uint32_t count = kMaxPath;
-  long status = host.RegQueryValueExA(opened, value, &type, reinterpret_cast<unsigned char*>(data), &count);
+  long status = host.RegQueryPathValue(opened, value, &type, reinterpret_cast<unsigned char*>(data), &count);
   host.RegCloseKey(opened);
   const char* why = nullptr;
   size_t length = 0;
+  if (status == kErrorNoUnicodeTranslation) {
+    if (trace) trace->Line({kSource, ": ", origin, ": outside the code page and with no short form, passed over"});
+    return 0;
+  }
   if (status != kErrorSuccess) {
     if (trace) trace->Line({kSource, ": ", origin, ReadFailure(status, count)});
     return 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "java/runtime_version.h"
 
@@ -104,12 +105,12 @@ std::vector<std::string> ListSubfolders(HostServices& host, const std::string& f
   return names;
 }
 
-std::vector<std::uint32_t> ReadReleaseVersion(HostServices& host, const std::string& home) {
+// data: kReleaseLimit bytes, shared by the homes of one search.
+std::vector<std::uint32_t> ReadReleaseVersion(HostServices& host, const std::string& home, unsigned char* data) {
   std::string path = home + host.Conventions().separator + "release";
   if (path.size() >= kMaxPath) return {};
-  std::vector<unsigned char> data(kReleaseLimit);
-  std::uint32_t got = host.ReadFileBytes(path.c_str(), 0, data.data(), kReleaseLimit);
-  return ParseReleaseVersion(std::string_view(reinterpret_cast<const char*>(data.data()), got));
+  std::uint32_t got = host.ReadFileBytes(path.c_str(), 0, data, kReleaseLimit);
+  return ParseReleaseVersion(std::string_view(reinterpret_cast<const char*>(data), got));
 }
 
 std::string DescribeVersion(const std::vector<std::uint32_t>& version) {
@@ -159,6 +160,7 @@ std::vector<RuntimeHome> ListFolderRuntimeHomes(HostServices& host, const Runtim
   };
   std::vector<Found> found;
   std::vector<std::string> seen = tried;
+  std::unique_ptr<unsigned char[]> release;  // made for the first home
   for (const std::string& folder : ListRuntimeFolders(host, folders)) {
     for (const std::string& name : ListSubfolders(host, folder)) {
       std::string path = folder + host.Conventions().separator + name;
@@ -170,7 +172,8 @@ std::vector<RuntimeHome> ListFolderRuntimeHomes(HostServices& host, const Runtim
         continue;
       }
       seen.push_back(home);
-      std::vector<std::uint32_t> version = ReadReleaseVersion(host, home);
+      if (!release) release.reset(new unsigned char[kReleaseLimit]);
+      std::vector<std::uint32_t> version = ReadReleaseVersion(host, home, release.get());
       origin += DescribeVersion(version);
       found.push_back({{home, origin}, std::move(version)});
     }

@@ -251,6 +251,12 @@ class PosixHost final : public HostServices {
     return kErrorSuccess;
   }
 
+  // Bytes are bytes: a path value is read like any other.
+  long RegQueryPathValue(RegKey key, const char* valueName, std::uint32_t* type, unsigned char* data,
+                         std::uint32_t* size) override {
+    return RegQueryValueExA(key, valueName, type, data, size);
+  }
+
   long RegCloseKey(RegKey key) override {
     if (key == kLocalMachine || key == kCurrentUser) return kErrorSuccess;
     return open_keys_.erase(key) == 1 ? kErrorSuccess : kErrorInvalidHandle;

@@ -13,6 +13,7 @@
 #include "host/text_decoding.h"
 #include "host/windows/final_path.h"
 #include "host/windows/java_path.h"
+#include "host/windows/registry_value.h"
 #include "host/windows/text.h"
 #include "host/windows/vm_output.h"
 
@@ -85,6 +86,11 @@ class WindowsHost final : public HostServices {
     return status;
   }
 
+  long RegQueryPathValue(RegKey key, const char* valueName, std::uint32_t* type, unsigned char* data,
+                         std::uint32_t* size) override {
+    return QueryPathValue(ToKey(key), valueName, type, data, size);
+  }
+
   long RegCloseKey(RegKey key) override { return ::RegCloseKey(ToKey(key)); }
 
   long RegEnumKeyExA(RegKey key, std::uint32_t index, char* name, std::uint32_t* size) override {
@@ -119,7 +125,7 @@ class WindowsHost final : public HostServices {
     std::vector<wchar_t> value = GetEnvironmentWide(AnsiToWide(name).data());
     if (value.empty()) return 0;
     std::string ansi;
-    if (!ToAnsiPath(value.data(), &ansi)) return 0;
+    if (!ToAnsiPathKeepingQuotes(&value, &ansi)) return 0;
     if (ansi.size() >= size) return static_cast<std::uint32_t>(ansi.size() + 1);
     std::memcpy(buffer, ansi.c_str(), ansi.size() + 1);
     return static_cast<std::uint32_t>(ansi.size());

@@ -77,6 +77,18 @@ int ToAnsiPath(const wchar_t* path, std::string* ansi) {
   return length > 0 && ToExactAnsi(shortPath.data(), length, ansi);
 }
 
+int ToAnsiPathKeepingQuotes(std::vector<wchar_t>* text, std::string* ansi) {
+  if (ToAnsiPath(text->data(), ansi)) return 1;
+  size_t length = std::wcslen(text->data());
+  if (length < 3 || (*text)[0] != L'"' || (*text)[length - 1] != L'"') return 0;
+  (*text)[length - 1] = L'\0';
+  int converted = ToAnsiPath(text->data() + 1, ansi);
+  (*text)[length - 1] = L'"';
+  if (!converted) return 0;
+  *ansi = '"' + *ansi + '"';
+  return 1;
+}
+
 int ToAnsiFileName(const wchar_t* name, const wchar_t* alternate, std::string* ansi) {
   if (ToExactAnsi(name, std::wcslen(name), ansi) && ansi->size() < kMaxPath) return 1;
   size_t alternateLength = std::wcslen(alternate);

@@ -24,6 +24,11 @@ int ToExactAnsi(const wchar_t* text, size_t length, std::string* ansi);
 // volume where short names are switched off.
 int ToAnsiPath(const wchar_t* path, std::string* ansi);
 
+// ToAnsiPath for an environment value, which users may set in double quotes
+// (JAVA_HOME="C:\Program Files\..."): when the terminated text begins and
+// ends with one, the path between them is converted and the quotes kept.
+int ToAnsiPathKeepingQuotes(std::vector<wchar_t>* text, std::string* ansi);
+
 // The ANSI name of a search result: the long name when it is exact and fits
 // a path buffer, else the short name (alternate, empty when there is none);
 // 0 when neither will do.

@@ -67,23 +67,27 @@ TEST_P(HostContract, RegistryValuesReadAsTheirBytes) {
   ASSERT_EQ(host().RegOpenKeyExA(kLocalMachine, (scene_->KeyRoot() + "\\Outer").c_str(), 0, kKeyRead, &outer), 0);
   ASSERT_EQ(host().RegOpenKeyExA(outer, "Inner", 0, kKeyRead, &inner), 0);
 
-  unsigned char data[16];
-  std::uint32_t size = sizeof data;
-  ASSERT_EQ(host().RegQueryValueExA(inner, "four", nullptr, data, &size), 0);
-  EXPECT_EQ(size, 4u);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(data), size), std::string("\x00\x02\x00\x00", 4));
+  // A value that is not text reads the same through the path read.
+  using Query = long (HostServices::*)(RegKey, const char*, std::uint32_t*, unsigned char*, std::uint32_t*);
+  for (Query query : {&HostServices::RegQueryValueExA, &HostServices::RegQueryPathValue}) {
+    unsigned char data[16];
+    std::uint32_t size = sizeof data;
+    ASSERT_EQ((host().*query)(inner, "four", nullptr, data, &size), 0);
+    EXPECT_EQ(size, 4u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(data), size), std::string("\x00\x02\x00\x00", 4));
 
-  size = 3;  // exactly the value's size
-  ASSERT_EQ(host().RegQueryValueExA(inner, "text", nullptr, data, &size), 0);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(data), size), "1.4");
+    size = 3;  // exactly the value's size
+    ASSERT_EQ((host().*query)(inner, "text", nullptr, data, &size), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(data), size), "1.4");
 
-  size = 2;  // too small: more data, and no byte past the buffer written
-  std::memset(data, 'x', sizeof data);
-  EXPECT_EQ(host().RegQueryValueExA(inner, "text", nullptr, data, &size), kErrorMoreData);
-  EXPECT_EQ(data[2], 'x');
+    size = 2;  // too small: more data, and no byte past the buffer written
+    std::memset(data, 'x', sizeof data);
+    EXPECT_EQ((host().*query)(inner, "text", nullptr, data, &size), kErrorMoreData);
+    EXPECT_EQ(data[2], 'x');
 
-  size = sizeof data;
-  EXPECT_NE(host().RegQueryValueExA(inner, "missing", nullptr, data, &size), 0);
+    size = sizeof data;
+    EXPECT_NE((host().*query)(inner, "missing", nullptr, data, &size), 0);
+  }
   EXPECT_EQ(host().RegCloseKey(inner), 0);
   EXPECT_EQ(host().RegCloseKey(outer), 0);
 }

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -103,9 +104,66 @@ TEST_F(WindowsHostNames, EnvironmentValueOutsideTheCodePageIsItsShortForm) {
   EXPECT_EQ(LongForm(buffer), folder_);
   // Too small a buffer: the size the short form needs.
   EXPECT_EQ(host_->GetEnvironmentVariableA("QUENLET_TEST_HOME", buffer, length), length + 1);
+  // In double quotes, as users set JAVA_HOME: the short form between them.
+  ASSERT_TRUE(SetEnvironmentVariableW(L"QUENLET_TEST_HOME", (L"\"" + folder_ + L"\"").c_str()));
+  length = host_->GetEnvironmentVariableA("QUENLET_TEST_HOME", buffer, kMaxPath);
+  ASSERT_GT(length, 2u);
+  ASSERT_LT(length, kMaxPath);
+  EXPECT_EQ(buffer[0], '"');
+  EXPECT_EQ(buffer[length - 1], '"');
+  EXPECT_EQ(LongForm(std::string(buffer + 1, length - 2)), folder_);
   // A path that does not exist has no short form: as if unset.
   ASSERT_TRUE(SetEnvironmentVariableW(L"QUENLET_TEST_HOME", (folder_ + L"\\\u65E5missing").c_str()));
   EXPECT_EQ(host_->GetEnvironmentVariableA("QUENLET_TEST_HOME", buffer, kMaxPath), 0u);
+}
+
+// Installers' text values: read from their UTF-16 form, handed out as ANSI
+// paths that name the same folders, and failing when there is no such path.
+TEST_F(WindowsHostNames, PathValueOutsideTheCodePageIsItsShortForm) {
+  const std::wstring key = L"Software\\QuenletContract\\names" + std::to_wstring(GetCurrentProcessId());
+  HKEY written = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &written, nullptr), 0);
+  auto set = [&](const wchar_t* name, DWORD type, const std::wstring& text) {
+    RegSetValueExW(written, name, 0, type, reinterpret_cast<const BYTE*>(text.c_str()),
+                   static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+  };
+  set(L"Folder", REG_SZ, folder_);
+  set(L"Slash", REG_EXPAND_SZ, folder_ + L"\\");
+  set(L"Missing", REG_SZ, folder_ + L"\\\u65E5missing");
+  set(L"Plain", REG_SZ, L"C:\\nowhere\\jdk");  // exact: handed out whether it exists or not
+  RegCloseKey(written);
+
+  RegKey opened = 0;
+  ASSERT_EQ(host_->RegOpenKeyExA(kCurrentUser, WideToUtf8(key.c_str(), key.size()).c_str(), 0, kKeyRead, &opened), 0);
+  char data[kMaxPath];
+  std::uint32_t type = 0;
+  std::uint32_t size = kMaxPath;
+  ASSERT_EQ(host_->RegQueryPathValue(opened, "Folder", &type, reinterpret_cast<unsigned char*>(data), &size), 0);
+  EXPECT_EQ(type, static_cast<std::uint32_t>(REG_SZ));
+  ASSERT_EQ(std::strlen(data) + 1, size);  // terminated
+  EXPECT_EQ(LongForm(data), folder_) << data;
+  const std::uint32_t needed = size;
+  size = needed - 1;  // too small: the size it needs
+  EXPECT_EQ(host_->RegQueryPathValue(opened, "Folder", &type, reinterpret_cast<unsigned char*>(data), &size),
+            kErrorMoreData);
+  EXPECT_EQ(size, needed);
+
+  size = kMaxPath;
+  ASSERT_EQ(host_->RegQueryPathValue(opened, "Slash", &type, reinterpret_cast<unsigned char*>(data), &size), 0);
+  EXPECT_EQ(type, static_cast<std::uint32_t>(REG_EXPAND_SZ));
+  ASSERT_GT(size, 2u);
+  EXPECT_EQ(data[size - 2], '\\') << data;  // the trailing separator kept, as the value has it
+  data[size - 2] = '\0';
+  EXPECT_EQ(LongForm(data), folder_) << data;
+
+  size = kMaxPath;
+  EXPECT_EQ(host_->RegQueryPathValue(opened, "Missing", &type, reinterpret_cast<unsigned char*>(data), &size),
+            kErrorNoUnicodeTranslation);
+  size = kMaxPath;
+  ASSERT_EQ(host_->RegQueryPathValue(opened, "Plain", &type, reinterpret_cast<unsigned char*>(data), &size), 0);
+  EXPECT_EQ(std::string(data, size), std::string("C:\\nowhere\\jdk", sizeof "C:\\nowhere\\jdk"));
+  EXPECT_EQ(host_->RegCloseKey(opened), 0);
+  RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
 }
 
 TEST(WindowsText, ExactAndInexactNames) {

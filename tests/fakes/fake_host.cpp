@@ -80,6 +80,12 @@ void FakeHost::SetValue(const std::string& keyPath, const std::string& name, con
   value_types_[Upper(keyPath)][Upper(name)] = type;
 }
 
+void FakeHost::SetValueOutsideCodePage(const std::string& keyPath, const std::string& name,
+                                       const std::string& bestFit) {
+  SetValue(keyPath, name, bestFit + '\0', kRegSz);
+  no_ansi_name_.insert({Upper(keyPath), Upper(name)});
+}
+
 void FakeHost::SetValueDword(const std::string& keyPath, const std::string& name, std::uint32_t value) {
   std::string bytes(4, '\0');
   for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
@@ -87,9 +93,13 @@ void FakeHost::SetValueDword(const std::string& keyPath, const std::string& name
 }
 
 void FakeHost::AddFile(const std::string& path, bool folder) {
-  std::string parent = Parent(path);
-  if (!parent.empty() && !Exists(parent)) AddFile(parent, true);
-  if (!Exists(path)) AddEntry(path, folder);
+  std::string upper = Upper(path);
+  if (entry_index_.count(upper) != 0) return;  // and so are its parents
+  size_t at = path.rfind(conventions_->separator);
+  if (at != std::string::npos && at > 0) AddFile(path.substr(0, at), true);
+  entry_index_[upper] = entries_.size();
+  children_[upper.substr(0, at == std::string::npos ? 0 : at)].push_back(entries_.size());
+  entries_.push_back({path, folder});
 }
 
 void FakeHost::AddLink(const std::string& path, const std::string& target) {
@@ -155,13 +165,23 @@ long FakeHost::RegOpenKeyExA(RegKey key, const char* subKey, std::uint32_t optio
   } else {
     line += " = " + std::to_string(status);
   }
-  Record(line);
+  Record(std::move(line));
   return status;
 }
 
 long FakeHost::RegQueryValueExA(RegKey key, const char* valueName, std::uint32_t* type, unsigned char* data,
                                 std::uint32_t* size) {
-  std::string line = "RegQueryValueExA(" + KeyName(key) + ", " + Quoted(valueName) + ", " +
+  return QueryValue("RegQueryValueExA", key, valueName, type, data, size);
+}
+
+long FakeHost::RegQueryPathValue(RegKey key, const char* valueName, std::uint32_t* type, unsigned char* data,
+                                 std::uint32_t* size) {
+  return QueryValue("RegQueryPathValue", key, valueName, type, data, size);
+}
+
+long FakeHost::QueryValue(const char* operation, RegKey key, const char* valueName, std::uint32_t* type,
+                          unsigned char* data, std::uint32_t* size) {
+  std::string line = std::string(operation) + "(" + KeyName(key) + ", " + Quoted(valueName) + ", " +
                      (type != nullptr ? "type" : "null") + ", " + (size != nullptr ? std::to_string(*size) : "null") +
                      ")";
   long status = kErrorSuccess;
@@ -169,7 +189,7 @@ long FakeHost::RegQueryValueExA(RegKey key, const char* valueName, std::uint32_t
   const std::string* bytes = nullptr;
   if (key_it == open_keys_.end()) {
     status = 6;
-  } else if (Fails("RegQueryValueExA")) {
+  } else if (Fails(operation)) {
     status = 5;
   } else {
     auto values = values_.find(key_it->second);
@@ -178,6 +198,12 @@ long FakeHost::RegQueryValueExA(RegKey key, const char* valueName, std::uint32_t
       if (value != values->second.end()) bytes = &value->second;
     }
     if (bytes == nullptr) status = kErrorFileNotFound;
+  }
+  // The path read of a text with no ANSI name fails; the plain read gets
+  // the best-fit bytes the scene gave.
+  if (status == kErrorSuccess && std::string(operation) == "RegQueryPathValue" &&
+      no_ansi_name_.count({key_it->second, Upper(valueName)}) != 0) {
+    status = kErrorNoUnicodeTranslation;
   }
   if (status == kErrorSuccess) {
     if (type != nullptr) *type = value_types_[key_it->second][Upper(valueName)];
@@ -229,7 +255,7 @@ long FakeHost::RegEnumKeyExA(RegKey key, std::uint32_t index, char* name, std::u
     }
   }
   if (status != kErrorSuccess) line += " = " + std::to_string(status);
-  Record(line);
+  Record(std::move(line));
   return status;
 }
 

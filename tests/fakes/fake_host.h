@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/host_services.h"
@@ -30,6 +31,10 @@ class FakeHost : public HostServices {
   // type: the registry type the value reports (REG_BINARY unless given).
   void SetValue(const std::string& keyPath, const std::string& name, const std::string& bytes,
                 std::uint32_t type = 3);
+  // A text value whose letters the ANSI code page cannot hold and that names
+  // nothing with a short form: RegQueryValueExA reads the bestFit letters
+  // the A call would give, RegQueryPathValue fails with kErrorNoUnicodeTranslation.
+  void SetValueOutsideCodePage(const std::string& keyPath, const std::string& name, const std::string& bestFit);
   void SetValueDword(const std::string& keyPath, const std::string& name, std::uint32_t value);
   // A file (or, with folder, a folder) and its parent folders. Entries are
   // listed by a search in the order they were added.
@@ -84,6 +89,8 @@ class FakeHost : public HostServices {
                      RegKey* result) override;
   long RegQueryValueExA(RegKey key, const char* valueName, std::uint32_t* type, unsigned char* data,
                         std::uint32_t* size) override;
+  long RegQueryPathValue(RegKey key, const char* valueName, std::uint32_t* type, unsigned char* data,
+                         std::uint32_t* size) override;
   long RegCloseKey(RegKey key) override;
   long RegEnumKeyExA(RegKey key, std::uint32_t index, char* name, std::uint32_t* size) override;
   SearchHandle FindFirstFileA(const char* pattern, FindData* data) override;
@@ -121,9 +128,11 @@ class FakeHost : public HostServices {
   };
 
   bool Fails(const std::string& operation);
+  long QueryValue(const char* operation, RegKey key, const char* valueName, std::uint32_t* type,
+                  unsigned char* data, std::uint32_t* size);
   const Entry* Find(const std::string& path) const;  // the entry of that path, any case
   void AddEntry(const std::string& path, bool folder);
-  void Record(const std::string& line) { calls_.push_back(line); }
+  void Record(std::string line) { calls_.push_back(std::move(line)); }
   std::string KeyName(RegKey key) const;
   std::string Parent(const std::string& path) const;
 
@@ -132,6 +141,7 @@ class FakeHost : public HostServices {
   std::map<std::string, std::string> keys_;                         // upper-cased path -> as added
   std::map<std::string, std::map<std::string, std::string>> values_;  // upper-cased key, upper-cased name
   std::map<std::string, std::map<std::string, std::uint32_t>> value_types_;
+  std::set<std::pair<std::string, std::string>> no_ansi_name_;  // upper-cased key, name
   std::vector<Entry> entries_;
   // Upper-cased path -> its entry; upper-cased folder -> its entries in the
   // order added. Lookups stay cheap when a test (or a fuzz input) adds many.

@@ -112,6 +112,8 @@ TEST_F(InstalledRuntimes, UnusableValuesArePassedOver) {
   host_.SetValue(key + "21", "JavaHome", Sz("%ProgramFiles%\\jdk"), kRegExpandSz);  // a string, not expanded
   host_.SetValue(key + "20", "JavaHome", fits, kRegSz);                           // no terminator, fits
   host_.SetValue(key + "19", "JavaHome", Sz(fits), kRegSz);
+  // The A call would give "C:\Users\Lukasz\jdk", a folder that is not there.
+  host_.SetValueOutsideCodePage(key + "18", "JavaHome", "C:\\Users\\Lukasz\\jdk");
   EXPECT_EQ(Homes(), (std::vector<std::string>{"C:\\jdk22", "%ProgramFiles%\\jdk", fits, fits}));
 }
 
@@ -120,6 +122,7 @@ TEST_F(InstalledRuntimes, ATraceSaysWhereEachValueWasPassedOver) {
   host_.AddKey("SOFTWARE\\JavaSoft\\JDK\\18");
   host_.SetValue("SOFTWARE\\JavaSoft\\JDK\\19", "JavaHome", Sz(""), kRegSz);
   host_.SetValue("SOFTWARE\\JavaSoft\\JDK\\20", "JavaHome", Sz(std::string(300, 'h')), kRegSz);
+  host_.SetValueOutsideCodePage("SOFTWARE\\JavaSoft\\JDK\\21", "JavaHome", "C:\\Lodz");
   host_.AddFile("C:\\trace", true);
   host_.SetEnv("QUENLET_TRACE", "C:\\trace\\t.txt");
   Trace trace(host_);
@@ -129,7 +132,9 @@ TEST_F(InstalledRuntimes, ATraceSaysWhereEachValueWasPassedOver) {
                            "system runtime: HKLM\\SOFTWARE\\JavaSoft\\JDK\\18 value JavaHome not read, error 2",
                            "system runtime: HKLM\\SOFTWARE\\JavaSoft\\JDK\\19 value JavaHome: empty, passed over",
                            "system runtime: HKLM\\SOFTWARE\\JavaSoft\\JDK\\20 value JavaHome not read, error 234, "
-                           "301 bytes"}) {
+                           "301 bytes",
+                           "system runtime: HKLM\\SOFTWARE\\JavaSoft\\JDK\\21 value JavaHome: outside the code page "
+                           "and with no short form, passed over"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\nin\n" << text;
   }
 }

@@ -106,8 +106,11 @@ TEST_F(RuntimeFolderSearch, PathThenSdkmanCurrentThenDefaultThenTheFoldersNewest
 }
 
 TEST_F(RuntimeFolderSearch, TheFirstHomeWithALibraryOfThisMachineIsTaken) {
-  Home("/sys/jvm/java-17-i386", "JAVA_VERSION=\"17.0.9\"");
-  Library("/sys/jvm/java-17-i386", ElfHeader(1, 1, 3));  // 32-bit x86 beside the 64-bit one
+  // Another machine's runtime beside this build's, newer so that it is tried
+  // first: 32-bit x86 (64-bit x86 on the x86 build).
+  const bool x86 = kPosixConventions.library.machine == 3;
+  Home("/sys/jvm/java-17-i386", "JAVA_VERSION=\"17.0.10\"");
+  Library("/sys/jvm/java-17-i386", x86 ? ElfHeader(2, 1, 62) : ElfHeader(1, 1, 3));
   Home("/sys/jvm/java-17-amd64", "JAVA_VERSION=\"17.0.9\"");
   Library("/sys/jvm/java-17-amd64", ElfHeader(kPosixConventions.library.elfClass, kPosixConventions.library.elfData,
                                               kPosixConventions.library.machine));
@@ -115,6 +118,8 @@ TEST_F(RuntimeFolderSearch, TheFirstHomeWithALibraryOfThisMachineIsTaken) {
   host_.AddFile("/sys/jvm/java-21/bin/java");
   ASSERT_EQ(Find(), 1);
   EXPECT_STREQ(path_, "/sys/jvm/java-17-amd64/lib/server/libjvm.so");
+  const std::vector<std::string> tried = HomesTried();
+  EXPECT_NE(std::find(tried.begin(), tried.end(), "/sys/jvm/java-17-i386"), tried.end());
 }
 
 TEST_F(RuntimeFolderSearch, NothingOfItRunsWhenAnEarlierHomeHasARuntime) {
@@ -246,7 +251,9 @@ TEST_F(RuntimeFolderSearch, EachHomeAndWhatBecameOfItIsTraced) {
   Home("/sys/jvm/java-17", "JAVA_VERSION=\"17.0.9\"");
   host_.AddLink("/sys/jvm/java-1.17", "/sys/jvm/java-17");
   Home("/sys/jvm/java-21", "JAVA_VERSION=\"21\"");
-  Library("/sys/jvm/java-21", ElfHeader(1, 1, 3));
+  // A library of another machine than this build's (x86 on every build but x86's own).
+  const bool x86 = kPosixConventions.library.machine == 3;
+  Library("/sys/jvm/java-21", x86 ? ElfHeader(2, 1, 62) : ElfHeader(1, 1, 3));
   Trace trace(host_);
   EXPECT_EQ(FindJavaRuntime(host_, path_, kMaxPath, &trace), 0);
   const std::string text = host_.Appended("/logs/t");
@@ -254,7 +261,7 @@ TEST_F(RuntimeFolderSearch, EachHomeAndWhatBecameOfItIsTraced) {
            "system runtime: the distribution's default \"/sys/default-java\": missing, or its links go round\n",
            "system runtime: home \"/sys/jvm/java-17\" from folder entry \"/sys/jvm/java-17\": tried already\n",
            "system runtime: home \"/sys/jvm/java-21\" from folder entry \"/sys/jvm/java-21\", version 21\n",
-           "system runtime \"/sys/jvm/java-21/lib/server/libjvm.so\": built for x86 (ELF 32-bit",
+           "system runtime \"/sys/jvm/java-21/lib/server/libjvm.so\": built for ",
            "system runtime: home \"/sys/jvm/java-17\" from folder entry \"/sys/jvm/java-1.17\", version 17.0.9\n",
        }) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\nin:\n" << text;

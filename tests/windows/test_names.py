@@ -11,6 +11,7 @@ Besides the bench's environment (see winebench.py): QUENLET_EXE, QUENLET_RAW_RUN
 
 import os
 import re
+import shutil
 import sys
 import unittest
 
@@ -126,6 +127,61 @@ class OutsideTheCodePageTest(NamesCase):
             with self.subTest(name):
                 log = self.launch(exe, "\u65e5", env={"JAVA_HOME": value})
                 self.assertEqual(main_arguments(log), ["\u65e5"] if found else None, log)
+
+
+# Outside code page 1252 and code page 932 alike: a Polish letter (and, for
+# 1252, Japanese ones).
+FOREIGN_HOME = "\u0141ukasz \u65e5\u672c jdk"
+
+
+class SpellingsTest(NamesCase):
+    """The spellings of a runtime home users and installers leave, in both
+    prefixes: JAVA_HOME in double quotes, and installers' values whose letters
+    the code page cannot hold, found by their short form."""
+
+    def trace(self, exe, env):
+        """Launches exe with the launch trace on; returns main's arguments and the trace."""
+        trace_file = self.path("trace.txt")
+        if os.path.exists(trace_file):
+            os.remove(trace_file)
+        log = self.launch(exe, "x", env=dict(env, QUENLET_TRACE=dos_path(trace_file)))
+        with open(trace_file, "rb") as f:
+            return main_arguments(log), f.read().decode("latin-1")
+
+    def test_java_home_in_double_quotes(self):
+        exe = self.app("App", runtime=False)
+        program_files = os.path.join(winebench.PREFIX, "drive_c", "Program Files", "Java", "jdk")
+        self.addCleanup(lambda: shutil.rmtree(program_files, ignore_errors=True))
+        self.place(STUB_JVM, program_files, *winebench.BIN_PARTS)
+        self.place(STUB_JVM, FOREIGN_HOME, *winebench.BIN_PARTS)
+        for value in ('"C:\\Program Files\\Java\\jdk"', '"%s"' % dos_path(self.path(FOREIGN_HOME))):
+            with self.subTest(value):
+                arguments, trace = self.trace(exe, {"JAVA_HOME": value})
+                self.assertEqual(arguments, ["x"], trace)
+                self.assertIn("JAVA_HOME runtime: JAVA_HOME in double quotes, taken without them", trace)
+
+    def test_installer_home_outside_the_code_page(self):
+        # Temurin's per-user record, with the trailing backslash it writes: the
+        # newer one names no folder and has no short form, the older one is found.
+        exe = self.app("App", runtime=False)
+        self.place(STUB_JVM, FOREIGN_HOME, *winebench.BIN_PARTS)
+        key = "HKEY_CURRENT_USER\\SOFTWARE\\Eclipse Adoptium\\JDK\\%s\\hotspot\\MSI"
+        text = "Windows Registry Editor Version 5.00\r\n\r\n"
+        for version, home in (("21.0.1.12", FOREIGN_HOME + " gone"), ("17.0.9.9", FOREIGN_HOME)):
+            text += "[%s]\r\n\"Path\"=%s\r\n\r\n" % (key % version, winebench.reg_string(dos_path(self.path(home)) + "\\"))
+        reg = self.write(b"\xff\xfe" + text.encode("utf-16-le"), "installer.reg")
+        self.assertEqual(self.wine("regedit", ["/S", dos_path(reg)]).returncode, 0)
+        arguments, trace = self.trace(exe, {})
+        self.assertEqual(arguments, ["x"], trace)
+        origin = "HKCU\\SOFTWARE\\Eclipse Adoptium\\JDK\\%s\\hotspot\\MSI value Path"
+        self.assertIn("system runtime: %s: outside the code page and with no short form, passed over"
+                      % (origin % "21.0.1.12"), trace)
+        taken = [line for line in trace.splitlines() if line.endswith(": taken")]
+        self.assertEqual(len(taken), 1, trace)
+        library = re.search(r'"(.*)": taken$', taken[0]).group(1)
+        self.assertEqual(self.long_forms([library.encode("latin-1")]),
+                         [dos_path(self.path(FOREIGN_HOME, *winebench.BIN_PARTS))])
+        self.assertIn("from %s" % (origin % "17.0.9.9"), trace)
 
 
 @unittest.skipUnless(CODE_PAGE == "932", "SKIPPED: the names are chosen for code page 932")

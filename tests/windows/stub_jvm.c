@@ -111,9 +111,9 @@ static void Emit(Line* line) {
   }
   snprintf(marker, sizeof marker, "quenlet-stub: %s", line->start);
 #if !defined(__aarch64__)
-  /* Not on ARM64: Debian's arm64 Wine cannot unwind the exception through
-     which OutputDebugStringA reaches a debugger, and the load fails (error
-     998). The ARM64 tests read the log file only. */
+  /* Not on ARM64: its tests read the log file only, never a relay trace,
+     so the stub there keeps to the calls its emulated bench has shown to
+     work. */
   OutputDebugStringA(marker);
 #endif
 }

@@ -31,6 +31,16 @@ bool Matches(const char* pattern, const char* name) {
   return (*pattern == '?' || fold(*pattern) == fold(*name)) && Matches(pattern + 1, name + 1);
 }
 
+// The result rule of the hosts' text queries: the characters stored without
+// the terminator, or the size needed (terminator included) when it does not
+// fit, with the buffer left alone.
+std::uint32_t StoreText(const std::string& text, char* buffer, std::uint32_t size) {
+  auto length = static_cast<std::uint32_t>(text.size());
+  if (length >= size) return length + 1;
+  std::memcpy(buffer, text.c_str(), length + 1);
+  return length;
+}
+
 }  // namespace
 
 std::string Quoted(const char* text) {
@@ -319,13 +329,7 @@ std::uint32_t FakeHost::GetEnvironmentVariableA(const char* name, char* buffer, 
   std::uint32_t result = 0;
   auto it = env_.find(name);
   if (it != env_.end() && !it->second.empty() && !Fails("GetEnvironmentVariableA")) {
-    std::uint32_t length = static_cast<std::uint32_t>(it->second.size());
-    if (length >= size) {
-      result = length + 1;
-    } else {
-      std::memcpy(buffer, it->second.c_str(), length + 1);
-      result = length;
-    }
+    result = StoreText(it->second, buffer, size);
   }
   Record(line + " = " + std::to_string(result));
   return result;
@@ -431,15 +435,8 @@ std::uint32_t FakeHost::GetSystemJavaHome(std::uint32_t index, char* buffer, std
   std::string line = "GetSystemJavaHome(" + std::to_string(index) + ", " + std::to_string(size) + ")";
   std::uint32_t result = 0;
   if (index < system_homes_.size() && !Fails("GetSystemJavaHome")) {
-    const std::string& home = system_homes_[index].first;
     *origin = system_homes_[index].second;
-    std::uint32_t length = static_cast<std::uint32_t>(home.size());
-    if (length >= size) {
-      result = length + 1;
-    } else {
-      std::memcpy(buffer, home.c_str(), length + 1);
-      result = length;
-    }
+    result = StoreText(system_homes_[index].first, buffer, size);
   }
   Record(line + " = " + std::to_string(result));
   return result;
@@ -467,15 +464,7 @@ std::uint32_t FakeHost::GetFinalPathNameA(const char* path, char* buffer, std::u
     if (++hops > 40) resolved = false;
   }
   std::uint32_t result = 0;
-  if (resolved && Exists(current)) {
-    auto length = static_cast<std::uint32_t>(current.size());
-    if (length >= size) {
-      result = length + 1;
-    } else {
-      std::memcpy(buffer, current.c_str(), length + 1);
-      result = length;
-    }
-  }
+  if (resolved && Exists(current)) result = StoreText(current, buffer, size);
   Record(line + " = " + std::to_string(result));
   return result;
 }

@@ -137,6 +137,17 @@ std::string FakeHost::KeyName(RegKey key) const {
   return "key" + std::to_string(key - 0x100 + 1);
 }
 
+std::vector<std::string> FakeHost::HomesTried(const std::string& firstLayout) const {
+  const std::string prefix = "FindFirstFileA(\"";
+  const std::string suffix = firstLayout + "\")";
+  std::vector<std::string> homes;
+  for (const std::string& call : calls_) {
+    size_t at = call.find(suffix);
+    if (call.rfind(prefix, 0) == 0 && at != std::string::npos) homes.push_back(call.substr(prefix.size(), at - prefix.size()));
+  }
+  return homes;
+}
+
 std::uint32_t FakeHost::GetModuleFileNameA(char* buffer, std::uint32_t size) {
   Record("GetModuleFileNameA(null, " + std::to_string(size) + ")");
   if (Fails("GetModuleFileNameA") || size == 0) return 0;

@@ -63,6 +63,10 @@ class FakeHost : public HostServices {
   // --- Looking at what happened ---
   // One line a call, e.g. RegOpenKeyExA(HKLM, "Software\Korvane", 0, 0x20019) = 0
   const std::vector<std::string>& Calls() const { return calls_; }
+  // The folders whose runtime layouts were searched, in order: those of the
+  // FindFirstFileA calls for a path ending in firstLayout (the table's first
+  // layout, with its leading separator).
+  std::vector<std::string> HomesTried(const std::string& firstLayout) const;
   std::vector<std::string>& MutableCalls() { return calls_; }  // for fakes that share the log
   std::vector<std::string> CallNames() const;
   int OpenKeys() const { return static_cast<int>(open_keys_.size()); }

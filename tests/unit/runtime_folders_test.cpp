@@ -47,15 +47,7 @@ class RuntimeFolderSearch : public ::testing::Test {
   }
   int Find() { return FindJavaRuntime(host_, path_, kMaxPath); }
   // The homes whose layouts were tried, in order.
-  std::vector<std::string> HomesTried() const {
-    std::vector<std::string> homes;
-    const std::string first = "/jre/lib/server/libjvm.so\")";
-    for (const std::string& call : host_.Calls()) {
-      size_t at = call.find(first);
-      if (call.rfind("FindFirstFileA(\"", 0) == 0 && at != std::string::npos) homes.push_back(call.substr(16, at - 16));
-    }
-    return homes;
-  }
+  std::vector<std::string> HomesTried() const { return host_.HomesTried("/jre/lib/server/libjvm.so"); }
   // The folders listed, in order.
   std::vector<std::string> FoldersListed() const {
     std::vector<std::string> folders;

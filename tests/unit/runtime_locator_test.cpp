@@ -719,15 +719,7 @@ class WindowsSystemRuntime : public ::testing::Test {
   }
   int Find() { return FindJavaRuntime(host_, path_, kMaxPath); }
   // The homes whose layouts were tried, in order.
-  std::vector<std::string> HomesTried() const {
-    std::vector<std::string> homes;
-    const std::string suffix = "\\jre\\bin\\server\\jvm.dll\")";
-    for (const std::string& call : host_.Calls()) {
-      size_t at = call.find(suffix);
-      if (call.rfind("FindFirstFileA(\"", 0) == 0 && at != std::string::npos) homes.push_back(call.substr(16, at - 16));
-    }
-    return homes;
-  }
+  std::vector<std::string> HomesTried() const { return host_.HomesTried("\\jre\\bin\\server\\jvm.dll"); }
 
   FakeHost host_;
   char path_[kMaxPath];
